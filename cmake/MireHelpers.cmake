@@ -1,0 +1,46 @@
+# Helpers shared by the subsystems, the tests and the benchmarks.
+
+# mire_add_sources(PORTABLE files... BACKEND files... LIBS libs... WINNT_LIBS libs... POSIX_LIBS libs...)
+# Adds sources to the support layer. BACKEND files are named relative to the platform
+# directory (winnt/ or posix/), which the build picks: both backends use the same file names.
+function(mire_add_sources)
+  cmake_parse_arguments(ARG "" "" "PORTABLE;BACKEND;HEADERS;WINNT_LIBS;POSIX_LIBS" ${ARGN})
+  set(files)
+  foreach(f IN LISTS ARG_PORTABLE)
+    list(APPEND files ${CMAKE_CURRENT_SOURCE_DIR}/${f})
+  endforeach()
+  foreach(f IN LISTS ARG_BACKEND)
+    list(APPEND files ${CMAKE_CURRENT_SOURCE_DIR}/${MIRE_PLATFORM}/${f})
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY MIRE_SOURCES ${files})
+  foreach(h IN LISTS ARG_HEADERS)
+    set_property(GLOBAL APPEND PROPERTY MIRE_PUBLIC_HEADERS ${CMAKE_CURRENT_SOURCE_DIR}/${h})
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY MIRE_INCLUDE_DIRS ${CMAKE_CURRENT_SOURCE_DIR})
+  if(WIN32)
+    set_property(GLOBAL APPEND PROPERTY MIRE_SYSTEM_LIBS ${ARG_WINNT_LIBS})
+  else()
+    set_property(GLOBAL APPEND PROPERTY MIRE_SYSTEM_LIBS ${ARG_POSIX_LIBS})
+  endif()
+endfunction()
+
+# mire_add_test(name SOURCES files... [LIBS libs...] [TIMEOUT seconds] [ARGS args...])
+# One test program, linked with GoogleTest and the static support layer, registered as
+# one CTest test. Under the win32 preset it runs through Wine.
+function(mire_add_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;ARGS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE mire_test_common ${ARG_LIBS})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  add_test(NAME ${name} COMMAND ${name} ${ARG_ARGS})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+endfunction()
+
+# mire_add_bench(name SOURCES files... [LIBS libs...])
+function(mire_add_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE mire_static benchmark::benchmark ${ARG_LIBS})
+endfunction()

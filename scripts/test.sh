@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds the linux, win32 and asan presets and runs every test of each (the win32 tests under
+# Wine). Exits non-zero when any build or test fails. Set-up of a fresh machine included.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh || exit 1
+
+jobs=$(nproc)
+failed=()
+for preset in ${MIRE_PRESETS:-linux win32 asan}; do
+  echo "== $preset"
+  if cmake --preset "$preset" >/dev/null &&
+     cmake --build --preset "$preset" -j "$jobs" &&
+     ctest --preset "$preset" -j "$jobs"; then
+    :
+  else
+    failed+=("$preset")
+  fi
+done
+if [ ${#failed[@]} -ne 0 ]; then
+  echo "FAILED presets: ${failed[*]}"
+  exit 1
+fi
+echo "all presets passed: ${MIRE_PRESETS:-linux win32 asan}"

@@ -1,0 +1,8 @@
+/* The whole support layer: every subsystem's public header. */
+#ifndef MIRE_H
+#define MIRE_H
+
+#include "mire_base.h"
+#include "mire_runtime.h"
+
+#endif /* MIRE_H */

@@ -1,0 +1,96 @@
+/*
+ * Shared types of the support layer: status codes, the heap, the guard word, the 16-bit
+ * truth type and the UTF-16 unit type. Every other public header includes this one.
+ *
+ * Conventions that hold for every operation of the layer:
+ *  - Operations return a MireStatus, a MireBool16, a count, or a record that is absent
+ *    (NULL) on failure. Create and open operations give no reason for an absent result;
+ *    close and release operations return nothing and ignore an absent or foreign record.
+ *  - Narrow text is UTF-8 (the system's ANSI code page in the configuration subsystem);
+ *    wide text is UTF-16 in MireWChar units. Every text ends with a zero unit.
+ *  - In/out sizes count bytes and include the terminator. With no output buffer an
+ *    operation stores the size it needs and returns MIRE_OK; with too small a buffer it
+ *    returns MIRE_E_BUFFER_TOO_SMALL; on success the size becomes what was written.
+ *  - Every block or text handed to a caller comes from MireAlloc and is released with
+ *    MireFree.
+ *  - Timeouts are unsigned 32-bit milliseconds; MIRE_WAIT_FOREVER waits without limit.
+ *  - No exception crosses this interface.
+ */
+#ifndef MIRE_BASE_H
+#define MIRE_BASE_H
+
+#include <stdint.h>
+
+#if defined(MIRE_STATIC)
+#define MIRE_API
+#elif defined(_WIN32)
+#if defined(MIRE_BUILDING)
+#define MIRE_API __declspec(dllexport)
+#else
+#define MIRE_API __declspec(dllimport)
+#endif
+#else
+#define MIRE_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Signed 32-bit status code. */
+typedef int32_t MireStatus;
+
+#define MIRE_OK ((MireStatus)0)
+#define MIRE_E_FORM_NOT_SUPPORTED ((MireStatus)1)
+#define MIRE_E_NOT_SUPPORTED ((MireStatus)2)
+#define MIRE_E_TIMEOUT ((MireStatus)3)
+#define MIRE_E_NOT_FOUND ((MireStatus)7)
+#define MIRE_E_BUFFER_TOO_SMALL ((MireStatus)16)
+#define MIRE_E_NOT_STARTED ((MireStatus)17)
+#define MIRE_E_FAILED ((MireStatus)256)
+#define MIRE_E_INVALID_STATE ((MireStatus)257)
+#define MIRE_E_BAD_PARAMETER ((MireStatus)271)
+#define MIRE_E_NO_MEMORY ((MireStatus)272)
+#define MIRE_E_ABOVE_RANGE ((MireStatus)290)
+#define MIRE_E_BELOW_RANGE ((MireStatus)291)
+#define MIRE_E_SYSTEM ((MireStatus)(-1))
+
+/* 16-bit truth value: 1 yes, 0 no. */
+typedef uint16_t MireBool16;
+#define MIRE_TRUE ((MireBool16)1)
+#define MIRE_FALSE ((MireBool16)0)
+
+/* One UTF-16 code unit, in host byte order. */
+#ifdef __cplusplus
+typedef char16_t MireWChar;
+#else
+typedef uint16_t MireWChar;
+#endif
+
+/* A timeout of all bits set waits without limit. */
+#define MIRE_WAIT_FOREVER 0xFFFFFFFFu
+
+/*
+ * The heap. MireAlloc returns a block of at least `size` bytes (a size of 0 gives a
+ * valid, minimal block) or NULL. MireRealloc resizes a block, keeping its contents up to
+ * the smaller size; with a NULL block it allocates; on failure it returns NULL and the
+ * original block stays valid and unchanged. MireFree releases a block and ignores NULL.
+ * Blocks may be released by any module that uses this layer.
+ */
+MIRE_API void* MireAlloc(uint32_t size);
+MIRE_API void* MireRealloc(void* block, uint32_t size);
+MIRE_API void MireFree(void* block);
+
+/*
+ * The guard word, paired around regions that a mutex already serialises.
+ * MireInitGuard stores 0; MireEnterGuard and MireLeaveGuard have no effect.
+ */
+MIRE_API void MireInitGuard(uint32_t* guard);
+MIRE_API void MireEnterGuard(uint32_t* saved, uint32_t* guard);
+MIRE_API void MireLeaveGuard(uint32_t* saved);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* MIRE_BASE_H */

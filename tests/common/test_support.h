@@ -1,0 +1,83 @@
+// Helpers shared by the test programs: files and directories, child processes (the other side
+// of a cross-process test is the same program re-run in a named role), module queries, and the
+// allocation-failure loop.
+#ifndef MIRE_TEST_SUPPORT_H
+#define MIRE_TEST_SUPPORT_H
+
+#include <stdint.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "heap_testing.h"
+
+namespace testsupport {
+
+// The running program's path, and its directory ending with a separator.
+std::string SelfPath();
+std::string ProgramDirectory();
+
+// The process id, for names that parallel runs must not share.
+uint32_t ProcessId();
+
+// A directory of this process's own under the system's temporary directory, created on first
+// use and removed with its files when the program ends.
+std::string TempDirectory();
+// Writes a file (binary) and returns its path; the name is relative to TempDirectory().
+std::string WriteTempFile(const std::string& name, const std::string& contents);
+
+// Sets (or with nullptr removes) a variable of the process environment, where both the C
+// runtime and the system's own calls see it.
+void SetEnvironment(const char* name, const char* value);
+
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+// Runs a program with arguments and extra environment variables, waits for it and returns
+// its exit status (-1 when it could not be started). Standard output and error are collected
+// into *output when it is given, with line ends as "\n" on every platform.
+int RunProgram(const std::string& program, const std::vector<std::string>& args,
+               std::string* output = nullptr, const Environment& env = {});
+
+// Re-runs this program in a role registered with MIRE_CHILD_ROLE.
+int RunChild(const std::string& role, const std::vector<std::string>& args = {},
+             std::string* output = nullptr, const Environment& env = {});
+
+// True while a module of this file name is loaded in the process.
+bool ModuleIsLoaded(const char* name);
+
+// Child roles: a function run instead of the tests when the program is started with
+// --mire-child=<name>; its result is the exit status.
+using ChildRole = int (*)(const std::vector<std::string>& args);
+struct ChildRoleRegistrar {
+    ChildRoleRegistrar(const char* name, ChildRole role);
+};
+#define MIRE_CHILD_ROLE(name)                                                                    \
+    static int ChildRole_##name(const std::vector<std::string>& args);                           \
+    static ::testsupport::ChildRoleRegistrar childRoleRegistrar_##name(#name, ChildRole_##name); \
+    static int ChildRole_##name(const std::vector<std::string>& args)
+
+// Runs op(n) with the nth allocation failing, for n = 1, 2, ... until a run meets no
+// planned failure, and checks after each run that no block was left behind. Inside op,
+// mire::heap_testing::FailureFired() tells whether the planned failure was met. Returns the
+// number of allocations the operation makes when nothing fails.
+template <typename Op>
+uint32_t ForEachAllocationFailure(Op op) {
+    for (uint32_t n = 1;; ++n) {
+        const int64_t before = mire::heap_testing::LiveBlocks();
+        mire::heap_testing::FailAllocation(n);
+        op(n);
+        const bool fired = mire::heap_testing::FailureFired();
+        mire::heap_testing::FailAllocation(0);
+        EXPECT_EQ(mire::heap_testing::LiveBlocks(), before)
+            << "blocks left behind with allocation " << n << " failing";
+        if (!fired || n > 10000)
+            return n - 1;
+    }
+}
+
+}  // namespace testsupport
+
+#endif
