@@ -39,8 +39,10 @@ function(mire_add_test name)
 endfunction()
 
 # mire_add_bench(name SOURCES files... [LIBS libs...])
+# One benchmark program; register pairs with MIRE_BENCH_RATIO (bench_ratio.h) to have their
+# ratio printed after the run.
 function(mire_add_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE mire_static benchmark::benchmark ${ARG_LIBS})
+  target_link_libraries(${name} PRIVATE mire_bench_main mire_static ${ARG_LIBS})
 endfunction()

@@ -1,0 +1,64 @@
+// The main of every benchmark program: runs the benchmarks, then prints for each registered
+// pair the time ratio (ours / peer; below 1 is faster) and the speed ratio (peer / ours).
+#include <stdio.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "bench_ratio.h"
+
+namespace benchratio {
+namespace {
+
+std::vector<std::pair<std::string, std::string>>& Pairs() {
+    static std::vector<std::pair<std::string, std::string>> pairs;
+    return pairs;
+}
+
+class CollectingReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& run : runs) {
+            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median") {
+                std::string name = run.benchmark_name();
+                if (run.run_type == Run::RT_Aggregate) name = name.substr(0, name.rfind('_'));
+                times_[name] = run.GetAdjustedRealTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    const std::map<std::string, double>& times() const { return times_; }
+
+private:
+    std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+bool AddRatio(const char* ours, const char* peer) {
+    Pairs().emplace_back(ours, peer);
+    return true;
+}
+
+}  // namespace benchratio
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchratio::CollectingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto& times = reporter.times();
+    for (const auto& [ours, peer] : benchratio::Pairs()) {
+        auto o = times.find(ours);
+        auto p = times.find(peer);
+        if (o == times.end() || p == times.end() || p->second <= 0 || o->second <= 0) continue;
+        printf("ratio %-40s vs %-40s time %.3f  speed %.3f\n", ours.c_str(), peer.c_str(),
+               o->second / p->second, p->second / o->second);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
