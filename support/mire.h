@@ -4,5 +4,7 @@
 
 #include "mire_base.h"
 #include "mire_runtime.h"
+#include "mire_text.h"
+#include "mire_config.h"
 
 #endif /* MIRE_H */
