@@ -1,0 +1,236 @@
+/*
+ * Text and value conversion.
+ *
+ * Sections:
+ *  - Code pages: UTF-16 to and from the system's ANSI code page and code page 437.
+ *  - UTF-16 string operations under the layer's own names.
+ *  - Text builders: growable UTF-16 and narrow texts, with appends that convert between
+ *    UTF-8 and UTF-16.
+ *  - Narrow text: trimming, heap copies, search and comparison without regard to case.
+ *
+ * Narrow text is a zero-terminated byte sequence, UTF-8 unless an operation names a code
+ * page; wide text is zero-terminated UTF-16 in MireWChar units. Nothing here keeps state
+ * between calls or blocks; every operation may run on any thread, each on its own texts.
+ */
+#ifndef MIRE_TEXT_H
+#define MIRE_TEXT_H
+
+#include "mire_base.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/*
+ * ---- Code pages ----
+ *
+ * The ANSI code page is GetACP() on Windows and the character set of the process's locale
+ * elsewhere (see the README for the mapping). The OEM operations always use code page 437.
+ * Sizes are in bytes, terminator included; the whole input is converted with its
+ * terminator.
+ *
+ * Statuses: MIRE_OK; MIRE_E_SYSTEM for any failed conversion, an absent input and an
+ * output that is too small, in which case *size is left unchanged (the needed size is
+ * learnt by asking with a size of 0); MIRE_E_NOT_SUPPORTED when `size` is absent.
+ * Characters that the code page lacks become "?"; bytes that are not valid in the code
+ * page become U+FFFD.
+ */
+
+/* Narrow text in the ANSI code page to UTF-16. With `out` present and *size not 0 the text
+ * is converted into out (room for *size / 2 units, so a *size of 1 is too small) and *size
+ * becomes the bytes written; with `out` absent or *size 0 only the needed size is stored.
+ * An empty input needs 2 bytes: one zero unit is written when out has room for it. */
+MIRE_API MireStatus MireAnsiToWide(MireWChar* out, uint32_t* size, const char* in);
+
+/* The same with code page 437. */
+MIRE_API MireStatus MireOemToWide(MireWChar* out, uint32_t* size, const char* in);
+
+/* UTF-16 to narrow text in the ANSI code page. A *size of 0 only stores the needed size;
+ * otherwise the text is converted into out, so an absent out with a *size other than 0
+ * fails with MIRE_E_SYSTEM (unlike MireWideToOem). An empty input needs 1 byte: a zero
+ * byte is written when out has room for it, and *size becomes 1 even without an out. */
+MIRE_API MireStatus MireWideToAnsi(char* out, uint32_t* size, const MireWChar* in);
+
+/* UTF-16 to code page 437. With `out` present and *size not 0 the text is converted into
+ * out; with out absent or *size 0 only the needed size is stored. An empty input needs 1
+ * byte: a zero byte is written when out has room for it. */
+MIRE_API MireStatus MireWideToOem(char* out, uint32_t* size, const MireWChar* in);
+
+/*
+ * ---- UTF-16 string operations ----
+ *
+ * Texts are zero-terminated UTF-16; a capacity counts units including the terminator and
+ * n counts units. Lengths are 32-bit counts. An absent text or destination makes an
+ * operation do nothing: it returns its destination, 0, or NULL as stated.
+ *
+ * Unbounded operations (MireWideCopy, MireWideAppend, MireWideCopyCount,
+ * MireWideAppendCount, MireWideFill, MireWideFillCount) take no capacity: the caller must
+ * make sure the destination holds the whole result, terminator included. The copies and
+ * appends tolerate a source that overlaps the destination.
+ *
+ * Bounded operations never write past the capacity. When the result does not fit, or the
+ * destination is not terminated within its capacity, they empty the destination (first
+ * unit zero) and write nothing else; a capacity of 0 receives nothing.
+ */
+
+/* Number of units before the terminator. */
+MIRE_API uint32_t MireWideLength(const MireWChar* text);
+
+/* Copies the source with its terminator. Returns dest. */
+MIRE_API MireWChar* MireWideCopy(MireWChar* dest, const MireWChar* source);
+MIRE_API MireWChar* MireWideCopyBounded(MireWChar* dest, uint32_t capacity,
+                                        const MireWChar* source);
+
+/* Appends the source at the destination's terminator. Returns dest. */
+MIRE_API MireWChar* MireWideAppend(MireWChar* dest, const MireWChar* source);
+MIRE_API MireWChar* MireWideAppendBounded(MireWChar* dest, uint32_t capacity,
+                                          const MireWChar* source);
+
+/* Copies at most n units. When the source ends sooner, the rest of the n units are set to
+ * zero; when n units of text were copied no terminator is added. Returns dest. */
+MIRE_API MireWChar* MireWideCopyCount(MireWChar* dest, const MireWChar* source, uint32_t n);
+
+/* Copies at most n units and a terminator, when that fits the capacity. Returns dest. */
+MIRE_API MireWChar* MireWideCopyCountBounded(MireWChar* dest, uint32_t capacity,
+                                             const MireWChar* source, uint32_t n);
+
+/* Appends at most n units and always terminates. Returns dest. */
+MIRE_API MireWChar* MireWideAppendCount(MireWChar* dest, const MireWChar* source, uint32_t n);
+MIRE_API MireWChar* MireWideAppendCountBounded(MireWChar* dest, uint32_t capacity,
+                                               const MireWChar* source, uint32_t n);
+
+/* The first occurrence of the pattern, the text itself for an empty pattern, or NULL. */
+MIRE_API MireWChar* MireWideFind(const MireWChar* text, const MireWChar* pattern);
+
+/* The first occurrence of the unit (the terminator for unit 0), or NULL. */
+MIRE_API MireWChar* MireWideFindUnit(const MireWChar* text, MireWChar unit);
+
+/* Number of leading units that occur in the set / that do not occur in the set. */
+MIRE_API uint32_t MireWideSpan(const MireWChar* text, const MireWChar* set);
+MIRE_API uint32_t MireWideSpanExcluding(const MireWChar* text, const MireWChar* set);
+
+/* The next token of a text. Pass the text to start and NULL to continue where the position
+ * holder points. Leading delimiters are skipped; the delimiter that ends the token is
+ * overwritten with a zero unit and *position is set past it (or to the terminator). Returns
+ * NULL when no token is left or `position` is absent. Each tokenisation keeps its state
+ * only in the caller's holder, so several may run at once. */
+MIRE_API MireWChar* MireWideToken(MireWChar* text, const MireWChar* delimiters,
+                                  MireWChar** position);
+
+/* Sets every unit before the terminator to `unit`. Returns text. */
+MIRE_API MireWChar* MireWideFill(MireWChar* text, MireWChar unit);
+MIRE_API MireWChar* MireWideFillBounded(MireWChar* text, uint32_t capacity, MireWChar unit);
+
+/* Sets at most n units to `unit`, stopping at the terminator. Returns text. */
+MIRE_API MireWChar* MireWideFillCount(MireWChar* text, MireWChar unit, uint32_t n);
+MIRE_API MireWChar* MireWideFillCountBounded(MireWChar* text, uint32_t capacity, MireWChar unit,
+                                             uint32_t n);
+
+/* Reverses the units before the terminator in place. Returns text. */
+MIRE_API MireWChar* MireWideReverse(MireWChar* text);
+
+/* -1, 0 or 1 by the first differing unit as unsigned 16-bit numbers; a text that is a
+ * prefix of the other is the smaller. An absent text compares as an empty one. */
+MIRE_API int32_t MireWideCompare(const MireWChar* a, const MireWChar* b);
+
+/*
+ * ---- Text builders ----
+ *
+ * A builder owns its buffer, taken from the layer's heap. While the buffer exists it is
+ * terminated and (length + 1) units or bytes fit in `capacity` bytes. Before a successful
+ * start and after release the buffer is NULL; every append and release accepts that.
+ *
+ * Builders report no failure: a failed start leaves the buffer NULL, and an append that
+ * cannot grow the buffer (no memory, or a size beyond 4 GiB) leaves the builder unchanged
+ * and returns the same buffer. Callers test the returned buffer for NULL only.
+ *
+ * Growth: when an append needs more than the capacity, the capacity is doubled while it is
+ * below 1 MiB and grows by a quarter from then on, or becomes the needed size if that is
+ * larger. The buffer may move, so pointers into it are stale after an append; a builder's
+ * own buffer (or part of it) may itself be appended.
+ *
+ * A builder belongs to one thread at a time. Release it with the matching Free function.
+ */
+typedef struct MireWideBuilder {
+    MireWChar* buffer;
+    uint32_t capacity; /* bytes */
+    uint32_t length;   /* units before the terminator */
+} MireWideBuilder;
+
+typedef struct MireTextBuilder {
+    char* buffer;
+    uint32_t capacity; /* bytes */
+    uint32_t length;   /* bytes before the terminator */
+} MireTextBuilder;
+
+/* Starts a builder with `capacity` bytes and returns its buffer, or NULL when the capacity
+ * is 0 or the allocation fails (the builder then has no buffer and appends do nothing).
+ * A wide builder asked for 1 byte gets 2, the size of its terminator. */
+MIRE_API MireWChar* MireWideBuilderInit(MireWideBuilder* builder, uint32_t capacity);
+MIRE_API char* MireTextBuilderInit(MireTextBuilder* builder, uint32_t capacity);
+
+/* Appends units or bytes and returns the buffer. With n = 0 the source is taken up to its
+ * terminator; otherwise exactly n units or bytes are taken, zeros among them included, and
+ * the caller guarantees that they are readable. An absent source changes nothing. */
+MIRE_API MireWChar* MireWideBuilderAppend(MireWideBuilder* builder, const MireWChar* units,
+                                          uint32_t n);
+MIRE_API char* MireTextBuilderAppend(MireTextBuilder* builder, const char* bytes, uint32_t n);
+
+/* Releases the buffer and sets buffer, capacity and length to NULL and 0. */
+MIRE_API void MireWideBuilderFree(MireWideBuilder* builder);
+MIRE_API void MireTextBuilderFree(MireTextBuilder* builder);
+
+/* Appends UTF-8 text converted to UTF-16 and returns the buffer. With n = 0 the whole text
+ * is taken; otherwise only the first n bytes are read and the text must end within them:
+ * when no zero byte is among them, or the text is malformed, nothing is appended. */
+MIRE_API MireWChar* MireWideBuilderAppendUtf8(MireWideBuilder* builder, const char* text,
+                                              uint32_t n);
+
+/* Appends the content of a text builder (UTF-8, up to its first zero byte) converted to
+ * UTF-16. Returns the wide builder's buffer, which is NULL when the wide builder has none;
+ * malformed text appends nothing. */
+MIRE_API MireWChar* MireWideBuilderAppendText(MireWideBuilder* builder,
+                                              const MireTextBuilder* text);
+
+/* Appends UTF-16 text converted to UTF-8 and returns the buffer. With n = 0 the text is
+ * taken up to its terminator; otherwise only the first n units are read and the text must
+ * end within them. The UTF-8 form must fit n + 1 bytes (with n = 0, n is the text's
+ * length, so any character above U+007F makes the text too long): when it does not, when
+ * no terminator is found, or when the text is malformed, nothing is appended. */
+MIRE_API char* MireTextBuilderAppendWide(MireTextBuilder* builder, const MireWChar* text,
+                                         uint32_t n);
+
+/*
+ * ---- Narrow text ----
+ *
+ * White space for the trimming operations is space, tab, line feed and carriage return;
+ * vertical tab and form feed are not. Case is folded for the ASCII letters only.
+ */
+
+/* Overwrites leading white space with zero bytes and returns the first other character
+ * (or the terminator). An absent or empty text is returned unchanged. */
+MIRE_API char* MireTrimLeading(char* text);
+
+/* Overwrites trailing white space with zero bytes and returns the text. */
+MIRE_API char* MireTrimTrailing(char* text);
+
+/* A heap copy of the text, released with MireFree, or NULL when the text is absent or the
+ * allocation fails. *size (when given) becomes length + 1, or 0 on failure. */
+MIRE_API char* MireDuplicateTextEx(const char* text, uint32_t* size);
+MIRE_API char* MireDuplicateText(const char* text);
+
+/* The first position in `text` where `pattern` occurs without regard to case, the text
+ * itself for an empty pattern, or NULL (also for an absent text or pattern). */
+MIRE_API char* MireFindTextNoCase(const char* text, const char* pattern);
+
+/* Compares at most n bytes with A to Z folded to lower case. Stops after the n-th pair, at
+ * a zero byte in a, or at the first pair that differs, and returns the folded byte of a
+ * minus the folded byte of b for that pair (unsigned bytes; 0 when equal, and for n = 0).
+ * An absent text compares as an empty one. */
+MIRE_API int32_t MireCompareTextNoCase(const char* a, const char* b, uint32_t n);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* MIRE_TEXT_H */
