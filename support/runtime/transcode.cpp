@@ -3,7 +3,12 @@
 //
 // The string conversions follow the code-point rules exactly (the same statuses, the same
 // partial output on failure) but walk runs of ASCII several characters at a time.
+#include <stddef.h>
 #include <string.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "mire_runtime.h"
 
@@ -27,16 +32,11 @@ inline uint32_t Utf16Length(uint32_t codePoint) {
 }
 
 inline uint32_t Utf8Length(uint32_t value) {
-    if (value < 0x80)
-        return 1;
-    if (value < 0x800)
-        return 2;
-    if (value < 0x10000)
-        return 3;
-    if (value < 0x200000)
-        return 4;
-    if (value < 0x4000000)
-        return 5;
+    if (value < 0x80) return 1;
+    if (value < 0x800) return 2;
+    if (value < 0x10000) return 3;
+    if (value < 0x200000) return 4;
+    if (value < 0x4000000) return 5;
     return 6;
 }
 
@@ -55,9 +55,19 @@ inline uint32_t PutUtf16(MireWChar* out, uint32_t codePoint) {
 // Writes the UTF-8 form of a value not above 0x7FFFFFFF in `length` bytes.
 inline void PutUtf8(char* out, uint32_t value, uint32_t length) {
     static constexpr uint8_t kLead[7] = {0, 0, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC};
-    if (length == 1) {
-        out[0] = static_cast<char>(value);
-        return;
+    switch (length) {
+        case 1:
+            out[0] = static_cast<char>(value);
+            return;
+        case 2:
+            out[0] = static_cast<char>(0xC0 | (value >> 6));
+            out[1] = static_cast<char>(0x80 | (value & 0x3F));
+            return;
+        case 3:
+            out[0] = static_cast<char>(0xE0 | (value >> 12));
+            out[1] = static_cast<char>(0x80 | ((value >> 6) & 0x3F));
+            out[2] = static_cast<char>(0x80 | (value & 0x3F));
+            return;
     }
     for (uint32_t i = length - 1; i > 0; --i) {
         out[i] = static_cast<char>(0x80 | (value & 0x3F));
@@ -71,6 +81,31 @@ inline void PutUtf8(char* out, uint32_t value, uint32_t length) {
 // byte are never read.
 inline uint32_t DecodeMultiByte(const uint8_t* in, uint32_t* value) {
     uint32_t lead = in[0];
+    // The forms of real text, decoded straight.
+    if (lead >= 0xC0 && lead < 0xE0) {
+        uint32_t b1 = in[1];
+        if (b1 == 0) return 0;
+        *value = ((lead & 0x1F) << 6) | (b1 & 0x3F);
+        return 2;
+    }
+    if (lead >= 0xE0 && lead < 0xF0) {
+        uint32_t b1 = in[1];
+        if (b1 == 0) return 0;
+        uint32_t b2 = in[2];
+        if (b2 == 0) return 0;
+        *value = ((lead & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F);
+        return 3;
+    }
+    if (lead >= 0xF0 && lead < 0xF8) {
+        uint32_t b1 = in[1];
+        if (b1 == 0) return 0;
+        uint32_t b2 = in[2];
+        if (b2 == 0) return 0;
+        uint32_t b3 = in[3];
+        if (b3 == 0) return 0;
+        *value = ((lead & 0x07) << 18) | ((b1 & 0x3F) << 12) | ((b2 & 0x3F) << 6) | (b3 & 0x3F);
+        return 4;
+    }
     if (lead < 0xC0 || lead >= 0xFE) {
         return 0;
     }
@@ -87,32 +122,133 @@ inline uint32_t DecodeMultiByte(const uint8_t* in, uint32_t* value) {
     return length;
 }
 
-inline uint64_t Load64(const void* p) {
-    uint64_t w;
-    memcpy(&w, p, sizeof w);
-    return w;
+// Length in units of a zero-terminated UTF-16 string. The vector form reads whole aligned
+// 16-byte blocks, which never cross a page, so inside the block that holds the terminator it
+// may look at bytes past it, as the C library's strlen does; the sanitizer is told so.
+__attribute__((no_sanitize_address)) size_t WideLength(const MireWChar* text) {
+    const MireWChar* p = text;
+#if defined(__SSE2__)
+    if ((reinterpret_cast<uintptr_t>(p) & 1) == 0) {
+        while ((reinterpret_cast<uintptr_t>(p) & 15) != 0) {
+            if (*p == 0) return static_cast<size_t>(p - text);
+            ++p;
+        }
+        const __m128i zero = _mm_setzero_si128();
+        // Four blocks at a time while the 64-byte line holds no zero unit.
+        while ((reinterpret_cast<uintptr_t>(p) & 63) != 0) {
+            __m128i block = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+            int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(block, zero));
+            if (mask != 0) return static_cast<size_t>(p - text) + (__builtin_ctz(mask) >> 1);
+            p += 8;
+        }
+        for (;; p += 32) {
+            const __m128i* line = reinterpret_cast<const __m128i*>(p);
+            __m128i any =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(_mm_load_si128(line), zero),
+                                          _mm_cmpeq_epi16(_mm_load_si128(line + 1), zero)),
+                             _mm_or_si128(_mm_cmpeq_epi16(_mm_load_si128(line + 2), zero),
+                                          _mm_cmpeq_epi16(_mm_load_si128(line + 3), zero)));
+            if (_mm_movemask_epi8(any) != 0) break;
+        }
+        for (;; p += 8) {
+            __m128i block = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+            int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(block, zero));
+            if (mask != 0) return static_cast<size_t>(p - text) + (__builtin_ctz(mask) >> 1);
+        }
+    }
+#endif
+    while (*p != 0)
+        ++p;
+    return static_cast<size_t>(p - text);
 }
 
-constexpr uint64_t kHighBits8 = 0x8080808080808080ull;
+// The number of ASCII bytes at the start of [p, end).
+inline size_t AsciiPrefix(const uint8_t* p, const uint8_t* end) {
+    const uint8_t* q = p;
+#if defined(__SSE2__)
+    while (end - q >= 16) {
+        int mask = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)));
+        if (mask != 0) return static_cast<size_t>(q - p) + __builtin_ctz(mask);
+        q += 16;
+    }
+#endif
+    while (q < end && *q < 0x80)
+        ++q;
+    return static_cast<size_t>(q - p);
+}
 
-// Copies ASCII bytes from [*s, end) as UTF-16 units while at most `room` units are free;
-// stops at the first byte that is not ASCII. Returns the units written.
+// The number of ASCII units at the start of [p, end).
+inline size_t AsciiPrefix(const MireWChar* p, const MireWChar* end) {
+    const MireWChar* q = p;
+#if defined(__SSE2__)
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+    while (end - q >= 8) {
+        __m128i units = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), high);
+        int mask = ~_mm_movemask_epi8(_mm_cmpeq_epi16(units, _mm_setzero_si128())) & 0xFFFF;
+        if (mask != 0) return static_cast<size_t>(q - p) + (__builtin_ctz(mask) >> 1);
+        q += 8;
+    }
+#endif
+    while (q < end && *q < 0x80)
+        ++q;
+    return static_cast<size_t>(q - p);
+}
+
+// Widens a run of ASCII bytes from [*s, end) into at most `room` units and stops at the first
+// byte that is not ASCII. Returns the units written.
 inline uint32_t WidenAscii(const uint8_t** s, const uint8_t* end, MireWChar* out, uint32_t room) {
     const uint8_t* p = *s;
     uint32_t written = 0;
-    while (end - p >= 8 && room - written >= 8) {
-        if ((Load64(p) & kHighBits8) != 0)
-            break;
-        for (int i = 0; i < 8; ++i)
-            out[written + i] = p[i];
-        p += 8;
-        written += 8;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    while (end - p >= 16 && room - written >= 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (_mm_movemask_epi8(bytes) != 0) break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + written), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + written + 8),
+                         _mm_unpackhi_epi8(bytes, zero));
+        p += 16;
+        written += 16;
     }
-    while (p < end && written < room && *p < 0x80) {
+#endif
+    while (p < end && written < room && *p < 0x80)
         out[written++] = *p++;
-    }
     *s = p;
     return written;
+}
+
+// Narrows a run of ASCII units from [*p, end) into at most `room` bytes and stops at the first
+// unit that is not ASCII. Returns the bytes written.
+inline uint32_t NarrowAscii(const MireWChar** p, const MireWChar* end, char* out, uint32_t room) {
+    const MireWChar* q = *p;
+    uint32_t written = 0;
+#if defined(__SSE2__)
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+    while (end - q >= 16 && room - written >= 16) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 8));
+        __m128i any = _mm_and_si128(_mm_or_si128(a, b), high);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(any, _mm_setzero_si128())) != 0xFFFF) break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + written), _mm_packus_epi16(a, b));
+        q += 16;
+        written += 16;
+    }
+#endif
+    while (q < end && written < room && *q < 0x80)
+        out[written++] = static_cast<char>(*q++);
+    *p = q;
+    return written;
+}
+
+// Decodes the character at `p` (a unit of 0x80 or above, before `end`) into a code point and
+// the units it takes (one, or two for a pair). A lone surrogate gives 0 units.
+inline uint32_t DecodeWide(const MireWChar* p, const MireWChar* end, uint32_t* codePoint) {
+    uint32_t unit = *p;
+    *codePoint = unit;
+    if (!IsSurrogate(unit)) return 1;
+    if (IsLowSurrogate(unit) || end - p < 2 || !IsLowSurrogate(p[1])) return 0;
+    *codePoint = (((unit & 0x3FF) << 10) | (p[1] & 0x3FF)) + 0x10000;
+    return 2;
 }
 
 }  // namespace
@@ -120,57 +256,46 @@ inline uint32_t WidenAscii(const uint8_t** s, const uint8_t* end, MireWChar* out
 extern "C" {
 
 MireStatus MireCodePointToUtf16(MireWChar* out, uint32_t* count, uint32_t codePoint) {
-    if (count == nullptr)
-        return MIRE_E_BAD_PARAMETER;
-    if (codePoint > kMaxUnicode)
-        return MIRE_E_INVALID_STATE;
+    if (count == nullptr) return MIRE_E_BAD_PARAMETER;
+    if (codePoint > kMaxUnicode) return MIRE_E_INVALID_STATE;
     uint32_t needed = Utf16Length(codePoint);
     if (out == nullptr) {
         *count = needed;
         return MIRE_OK;
     }
-    if (*count < needed)
-        return MIRE_E_BUFFER_TOO_SMALL;
+    if (*count < needed) return MIRE_E_BUFFER_TOO_SMALL;
     *count = PutUtf16(out, codePoint);
     return MIRE_OK;
 }
 
 MireStatus MireUtf16ToCodePoint(uint32_t* codePoint, const MireWChar* in) {
-    if (codePoint == nullptr || in == nullptr)
-        return MIRE_E_BAD_PARAMETER;
+    if (codePoint == nullptr || in == nullptr) return MIRE_E_BAD_PARAMETER;
     uint32_t first = in[0];
     *codePoint = first;
-    if (!IsSurrogate(first))
-        return MIRE_OK;
-    if (IsLowSurrogate(first))
-        return MIRE_E_INVALID_STATE;
+    if (!IsSurrogate(first)) return MIRE_OK;
+    if (IsLowSurrogate(first)) return MIRE_E_INVALID_STATE;
     uint32_t second = in[1];
-    if (!IsLowSurrogate(second))
-        return MIRE_E_INVALID_STATE;
+    if (!IsLowSurrogate(second)) return MIRE_E_INVALID_STATE;
     *codePoint = (((first & 0x3FF) << 10) | (second & 0x3FF)) + 0x10000;
     return MIRE_OK;
 }
 
 MireStatus MireCodePointToUtf8(char* out, uint32_t* count, uint32_t codePoint) {
-    if (count == nullptr)
-        return MIRE_E_BAD_PARAMETER;
-    if (codePoint > kMaxUtf8Value)
-        return MIRE_E_INVALID_STATE;
+    if (count == nullptr) return MIRE_E_BAD_PARAMETER;
+    if (codePoint > kMaxUtf8Value) return MIRE_E_INVALID_STATE;
     uint32_t needed = Utf8Length(codePoint);
     if (out == nullptr) {
         *count = needed;
         return MIRE_OK;
     }
-    if (*count < needed)
-        return MIRE_E_BUFFER_TOO_SMALL;
+    if (*count < needed) return MIRE_E_BUFFER_TOO_SMALL;
     PutUtf8(out, codePoint, needed);
     *count = needed;
     return MIRE_OK;
 }
 
 MireStatus MireUtf8ToCodePoint(uint32_t* codePoint, const char* in, uint32_t* consumed) {
-    if (codePoint == nullptr || in == nullptr || consumed == nullptr)
-        return MIRE_E_BAD_PARAMETER;
+    if (codePoint == nullptr || in == nullptr || consumed == nullptr) return MIRE_E_BAD_PARAMETER;
     *codePoint = 0;
     const uint8_t* s = reinterpret_cast<const uint8_t*>(in);
     if (s[0] < 0x80) {
@@ -180,37 +305,32 @@ MireStatus MireUtf8ToCodePoint(uint32_t* codePoint, const char* in, uint32_t* co
     }
     uint32_t value = 0;
     uint32_t length = DecodeMultiByte(s, &value);
-    if (length == 0)
-        return MIRE_E_INVALID_STATE;
+    if (length == 0) return MIRE_E_INVALID_STATE;
     *codePoint = value;
     *consumed = length;
     return MIRE_OK;
 }
 
 MireStatus MireUtf8ToUtf16(MireWChar* out, uint32_t* size, const char* in) {
-    if (in == nullptr || size == nullptr)
-        return MIRE_E_BAD_PARAMETER;
+    if (in == nullptr || size == nullptr) return MIRE_E_BAD_PARAMETER;
     const uint8_t* s = reinterpret_cast<const uint8_t*>(in);
     const uint8_t* end = s + strlen(in);
 
     if (out == nullptr) {
         uint64_t units = 0;
         while (s < end) {
-            if (*s < 0x80) {
-                ++units;
-                ++s;
-                continue;
-            }
+            size_t ascii = AsciiPrefix(s, end);
+            units += ascii;
+            s += ascii;
+            if (s == end) break;
             uint32_t value = 0;
             uint32_t length = DecodeMultiByte(s, &value);
-            if (length == 0 || value > kMaxUnicode)
-                return MIRE_E_INVALID_STATE;
+            if (length == 0 || value > kMaxUnicode) return MIRE_E_INVALID_STATE;
             units += Utf16Length(value);
             s += length;
         }
         uint64_t bytes = units * 2 + 2;
-        if (bytes > UINT32_MAX)
-            return MIRE_E_INVALID_STATE;
+        if (bytes > UINT32_MAX) return MIRE_E_INVALID_STATE;
         *size = static_cast<uint32_t>(bytes);
         return MIRE_OK;
     }
@@ -220,83 +340,132 @@ MireStatus MireUtf8ToUtf16(MireWChar* out, uint32_t* size, const char* in) {
     const uint32_t room = *size / 2;
     uint32_t written = 0;
     while (s < end) {
-        written += WidenAscii(&s, end, out + written, room - written);
-        if (s == end)
-            break;
-        if (*s < 0x80)
-            return MIRE_E_BUFFER_TOO_SMALL;
-        uint32_t value = 0;
-        uint32_t length = DecodeMultiByte(s, &value);
-        if (length == 0 || value > kMaxUnicode)
-            return MIRE_E_INVALID_STATE;
-        if (room - written < Utf16Length(value))
-            return MIRE_E_BUFFER_TOO_SMALL;
+        // No byte gives more than one unit, and no form more units than it has bytes, so a
+        // stretch of input shorter than the room left needs no room checks.
+        const size_t stretch = room - written > 1 ? room - written - 1 : 0;
+        if (stretch > 0) {
+            const uint8_t* stop = static_cast<size_t>(end - s) > stretch ? s + stretch : end;
+            MireWChar* o = out + written;
+            while (s < stop) {
+                const uint32_t lead = *s;
+                if (lead < 0x80) {
+                    *o++ = static_cast<MireWChar>(lead);
+                    ++s;
+                    if (s < stop && *s < 0x80) {
+                        o += WidenAscii(&s, stop, o, static_cast<uint32_t>(stop - s));
+                    }
+                    continue;
+                }
+                uint32_t value = 0;
+                const uint32_t length = DecodeMultiByte(s, &value);
+                if (length == 0 || value > kMaxUnicode) return MIRE_E_INVALID_STATE;
+                o += PutUtf16(o, value);
+                s += length;
+            }
+            written = static_cast<uint32_t>(o - out);
+            continue;
+        }
+        // The last unit of room: one character at a time.
+        uint32_t value = *s;
+        uint32_t length = 1;
+        if (value >= 0x80) {
+            length = DecodeMultiByte(s, &value);
+            if (length == 0 || value > kMaxUnicode) return MIRE_E_INVALID_STATE;
+        }
+        if (room - written < Utf16Length(value)) return MIRE_E_BUFFER_TOO_SMALL;
         written += PutUtf16(out + written, value);
         s += length;
     }
-    if (written == room)
-        return MIRE_E_BUFFER_TOO_SMALL;
+    if (written == room) return MIRE_E_BUFFER_TOO_SMALL;
     out[written] = 0;
     *size = written * 2 + 2;
     return MIRE_OK;
 }
 
 MireStatus MireUtf16ToUtf8(char* out, uint32_t* size, const MireWChar* in) {
-    if (in == nullptr || size == nullptr)
-        return MIRE_E_BAD_PARAMETER;
+    if (in == nullptr || size == nullptr) return MIRE_E_BAD_PARAMETER;
     const MireWChar* p = in;
+    const MireWChar* end = in + WideLength(in);
 
     if (out == nullptr) {
         uint64_t bytes = 0;
-        for (uint32_t unit; (unit = *p) != 0;) {
-            if (unit < 0x80) {
-                ++bytes;
-                ++p;
-                continue;
-            }
-            uint32_t codePoint = unit;
-            if (IsSurrogate(unit)) {
-                MireStatus status = MireUtf16ToCodePoint(&codePoint, p);
-                if (status != MIRE_OK)
-                    return status;
-                ++p;
-            }
-            ++p;
+        while (p < end) {
+            size_t ascii = AsciiPrefix(p, end);
+            bytes += ascii;
+            p += ascii;
+            if (p == end) break;
+            uint32_t codePoint;
+            uint32_t units = DecodeWide(p, end, &codePoint);
+            if (units == 0) return MIRE_E_INVALID_STATE;
             bytes += Utf8Length(codePoint);
+            p += units;
         }
         bytes += 1;
-        if (bytes > UINT32_MAX)
-            return MIRE_E_INVALID_STATE;
+        if (bytes > UINT32_MAX) return MIRE_E_INVALID_STATE;
         *size = static_cast<uint32_t>(bytes);
         return MIRE_OK;
     }
 
     const uint32_t given = *size;
     uint32_t written = 0;
-    for (uint32_t unit; (unit = *p) != 0;) {
-        if (unit < 0x80) {
-            if (written == given)
-                return MIRE_E_BUFFER_TOO_SMALL;
-            out[written++] = static_cast<char>(unit);
-            ++p;
+    while (p < end) {
+        // While four bytes of room stand for every unit of a stretch, the stretch needs no
+        // room checks: no unit takes more than three bytes, no pair more than four.
+        const size_t stretch = (given - written) / 4;
+        if (stretch > 0) {
+            const MireWChar* stop = end - p > static_cast<ptrdiff_t>(stretch) ? p + stretch : end;
+            char* o = out + written;
+            while (p < stop) {
+                const uint32_t unit = *p;
+                if (unit < 0x80) {
+                    *o++ = static_cast<char>(unit);
+                    ++p;
+                    if (p < stop && *p < 0x80) {
+                        o += NarrowAscii(&p, stop, o, static_cast<uint32_t>(stop - p));
+                    }
+                } else if (unit < 0x800) {
+                    o[0] = static_cast<char>(0xC0 | (unit >> 6));
+                    o[1] = static_cast<char>(0x80 | (unit & 0x3F));
+                    o += 2;
+                    ++p;
+                } else if (!IsSurrogate(unit)) {
+                    o[0] = static_cast<char>(0xE0 | (unit >> 12));
+                    o[1] = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+                    o[2] = static_cast<char>(0x80 | (unit & 0x3F));
+                    o += 3;
+                    ++p;
+                } else {
+                    // p[1] is readable: at the end it is the terminator.
+                    const uint32_t next = p[1];
+                    if (IsLowSurrogate(unit) || !IsLowSurrogate(next)) return MIRE_E_INVALID_STATE;
+                    const uint32_t codePoint = (((unit & 0x3FF) << 10) | (next & 0x3FF)) + 0x10000;
+                    o[0] = static_cast<char>(0xF0 | (codePoint >> 18));
+                    o[1] = static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+                    o[2] = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+                    o[3] = static_cast<char>(0x80 | (codePoint & 0x3F));
+                    o += 4;
+                    p += 2;
+                }
+            }
+            written = static_cast<uint32_t>(o - out);
             continue;
         }
-        uint32_t codePoint = unit;
-        if (IsSurrogate(unit)) {
-            MireStatus status = MireUtf16ToCodePoint(&codePoint, p);
-            if (status != MIRE_OK)
-                return status;
-            ++p;
+        // The last few bytes of room: one character at a time.
+        uint32_t codePoint;
+        uint32_t units = 1;
+        if (IsSurrogate(*p)) {
+            units = DecodeWide(p, end, &codePoint);
+            if (units == 0) return MIRE_E_INVALID_STATE;
+        } else {
+            codePoint = *p;
         }
-        ++p;
-        uint32_t length = Utf8Length(codePoint);
-        if (given - written < length)
-            return MIRE_E_BUFFER_TOO_SMALL;
+        const uint32_t length = Utf8Length(codePoint);
+        if (given - written < length) return MIRE_E_BUFFER_TOO_SMALL;
         PutUtf8(out + written, codePoint, length);
         written += length;
+        p += units;
     }
-    if (written == given)
-        return MIRE_E_BUFFER_TOO_SMALL;
+    if (written == given) return MIRE_E_BUFFER_TOO_SMALL;
     out[written] = 0;
     *size = written + 1;
     return MIRE_OK;

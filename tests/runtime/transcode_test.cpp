@@ -263,3 +263,74 @@ TEST(StringConversion, FailuresKeepWhatWasConverted) {
 }
 
 }  // namespace
+
+namespace {
+
+// With every buffer smaller than needed, a conversion fails with 16, keeps the size, and has
+// written exactly the whole characters that fit, nothing beyond them.
+TEST(StringConversion, EveryShortBufferKeepsWholeCharacters) {
+    std::string text;
+    for (int i = 0; i < 6; ++i) text += "ab\xC3\xA9 \xE2\x82\xAC\xF0\x9F\x98\x80xyz0123456789ABCDEFGHIJ";
+    MireStatus status;
+    const std::u16string wide = ToUtf16(text, &status);
+    ASSERT_EQ(status, MIRE_OK);
+
+    // Character boundaries in both encodings.
+    std::vector<uint32_t> narrowEnds{0}, wideEnds{0};
+    for (size_t i = 0, w = 0; i < text.size();) {
+        uint32_t cp, used;
+        ASSERT_EQ(MireUtf8ToCodePoint(&cp, text.c_str() + i, &used), MIRE_OK);
+        i += used;
+        w += cp >= 0x10000 ? 2 : 1;
+        narrowEnds.push_back(static_cast<uint32_t>(i));
+        wideEnds.push_back(static_cast<uint32_t>(w));
+    }
+    auto fitting = [](const std::vector<uint32_t>& ends, uint32_t room) {
+        uint32_t best = 0;
+        for (uint32_t e : ends) {
+            if (e <= room) best = e;
+        }
+        return best;
+    };
+
+    for (uint32_t given = 0; given < text.size() + 1; ++given) {
+        std::string out(given + 8, '#');
+        uint32_t size = given;
+        ASSERT_EQ(MireUtf16ToUtf8(out.data(), &size, wide.c_str()), MIRE_E_BUFFER_TOO_SMALL);
+        ASSERT_EQ(size, given);
+        uint32_t kept = fitting(narrowEnds, given);
+        ASSERT_EQ(out.substr(0, kept), text.substr(0, kept)) << given;
+        ASSERT_EQ(out.substr(kept), std::string(out.size() - kept, '#')) << given;
+    }
+    for (uint32_t given = 0; given < wide.size() * 2 + 2; ++given) {
+        std::u16string out(given / 2 + 8, u'#');
+        uint32_t size = given;
+        ASSERT_EQ(MireUtf8ToUtf16(out.data(), &size, text.c_str()), MIRE_E_BUFFER_TOO_SMALL);
+        ASSERT_EQ(size, given);
+        uint32_t kept = fitting(wideEnds, given / 2);
+        ASSERT_EQ(out.substr(0, kept), wide.substr(0, kept)) << given;
+        ASSERT_EQ(out.substr(kept), std::u16string(out.size() - kept, u'#')) << given;
+    }
+}
+
+// A malformed character far into a long text is found whatever the buffer size.
+TEST(StringConversion, LateFailuresInLongTexts) {
+    std::string text(300, 'a');
+    text += "\xE2\x82";
+    std::u16string wide(300, u'b');
+    wide += u'\xDC00';
+    for (uint32_t given : {0u, 1u, 100u, 601u, 602u, 604u, 4096u}) {
+        std::u16string out(given / 2 + 1, u'\0');
+        uint32_t size = given;
+        EXPECT_EQ(MireUtf8ToUtf16(out.data(), &size, text.c_str()),
+                  given / 2 >= 300 ? MIRE_E_INVALID_STATE : MIRE_E_BUFFER_TOO_SMALL)
+            << given;
+        std::string narrow(given + 1, '\0');
+        size = given;
+        EXPECT_EQ(MireUtf16ToUtf8(narrow.data(), &size, wide.c_str()),
+                  given >= 300 ? MIRE_E_INVALID_STATE : MIRE_E_BUFFER_TOO_SMALL)
+            << given;
+    }
+}
+
+}  // namespace

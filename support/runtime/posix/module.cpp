@@ -12,8 +12,7 @@ void* LoadModule(const MireWChar* name) {
     // 255 UTF-16 units take at most 765 bytes of UTF-8.
     char narrow[1024];
     uint32_t size = sizeof narrow;
-    if (MireUtf16ToUtf8(narrow, &size, name) != MIRE_OK)
-        return nullptr;
+    if (MireUtf16ToUtf8(narrow, &size, name) != MIRE_OK) return nullptr;
     // Every import resolves at load time and nothing leaks into the global scope, as with
     // the Windows loader. dlmopen in the base namespace is dlopen, but it is not wrapped by
     // interposers such as the sanitizers, whose wrapper would make itself the caller whose

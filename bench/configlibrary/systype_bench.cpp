@@ -1,0 +1,65 @@
+// One VYRNGetSysType call through the shipped library against the bare work it stands for:
+// load the base library, look up its two entry points, make its host call and its three
+// SMBIOS commands, unload it, all with the platform loader directly.
+#include <dlfcn.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <benchmark/benchmark.h>
+
+#include "basehw.h"
+#include "bench_ratio.h"
+#include "vyrncfg.h"
+
+namespace {
+
+using GetTypeFn = int32_t(VYRN_CALL*)(uint32_t*);
+
+void SysTypeThroughLibrary(benchmark::State& state) {
+    void* library = dlopen("libvyrncfg.so", RTLD_NOW | RTLD_LOCAL);
+    auto getSysType = reinterpret_cast<GetTypeFn>(dlsym(library, "VYRNGetSysType"));
+    if (getSysType == nullptr) {
+        state.SkipWithError("libvyrncfg.so not found");
+        return;
+    }
+    for (auto _ : state) {
+        uint32_t type = 0;
+        benchmark::DoNotOptimize(getSysType(&type));
+    }
+    dlclose(library);
+}
+
+void BareLoaderCycle(benchmark::State& state) {
+    for (auto _ : state) {
+        void* module = dlopen(QWVBAS_MODULE_NAME, RTLD_NOW | RTLD_LOCAL);
+        auto hostInfo = reinterpret_cast<QwvbasHostInfoExFn>(dlsym(module, QWVBAS_HOSTINFO_NAME));
+        auto command = reinterpret_cast<QwvbasSmbiosCommandFn>(dlsym(module, QWVBAS_SMBIOS_NAME));
+        if (hostInfo == nullptr || command == nullptr) {
+            state.SkipWithError("qwvbas32.dll not found");
+            return;
+        }
+        uint32_t a = 0, b = 0, c = 0;
+        benchmark::DoNotOptimize(hostInfo(&a, &b, &c));
+        uint8_t request[basehw::kRequestSize] = {};
+        basehw::Put32(request, basehw::kCommand, basehw::kProbe);
+        benchmark::DoNotOptimize(command(request));
+        memset(request, 0, sizeof request);
+        basehw::Put32(request, basehw::kCommand, basehw::kTableInfo);
+        benchmark::DoNotOptimize(command(request));
+        uint16_t length = basehw::Get16(request, basehw::kTableLength);
+        void* buffer = malloc(length);
+        basehw::Put32(request, basehw::kCommand, basehw::kStructure);
+        basehw::Put8(request, basehw::kStructureType, basehw::kIpmiDeviceType);
+        basehw::Put16(request, basehw::kStructureLength, length);
+        basehw::PutAddress(request, basehw::kStructureBuffer, buffer);
+        benchmark::DoNotOptimize(command(request));
+        free(buffer);
+        dlclose(module);
+    }
+}
+
+BENCHMARK(SysTypeThroughLibrary);
+BENCHMARK(BareLoaderCycle);
+MIRE_BENCH_RATIO("SysTypeThroughLibrary", "BareLoaderCycle");
+
+}  // namespace
