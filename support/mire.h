@@ -6,5 +6,7 @@
 #include "mire_runtime.h"
 #include "mire_text.h"
 #include "mire_config.h"
+#include "mire_digest.h"
+#include "mire_ipc.h"
 
 #endif /* MIRE_H */
