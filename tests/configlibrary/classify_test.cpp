@@ -10,8 +10,7 @@ constexpr uint32_t kRuleThree[] = {142, 202, 206, 218, 222, 223, 224, 237, 267,
 
 bool In(const uint32_t* table, size_t n, uint32_t id) {
     for (size_t i = 0; i < n; ++i) {
-        if (table[i] == id)
-            return true;
+        if (table[i] == id) return true;
     }
     return false;
 }

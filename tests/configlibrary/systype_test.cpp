@@ -16,8 +16,7 @@ constexpr const char* kSeparator = "/";
 
 std::string Deployment(const std::string& variant) {
     std::string dir = testsupport::ProgramDirectory();
-    if (!variant.empty())
-        dir += std::string("variants") + kSeparator + variant + kSeparator;
+    if (!variant.empty()) dir += std::string("variants") + kSeparator + variant + kSeparator;
     return dir + kProgram;
 }
 
