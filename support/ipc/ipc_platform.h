@@ -56,6 +56,93 @@ void ReleaseSecurityAttributes(MireSecurityAttributes* attributes);
 
 // ---- End of security ----
 
+// ---- Objects: mutexes, semaphores, shared memory and events ----
+//
+// Every system object is a handle (void*): the system's own on win32, a record of the posix
+// backend's on linux. A named object is given as its derived name, narrow and in UTF-16 (each
+// backend uses the form its system takes); both are null for an unnamed object. Creation
+// opens an existing object of that name instead, keeping that object's own state, and does
+// not say which happened. Opening never creates. Create and open return null on failure with
+// nothing left behind; `attributes` may be null (default security: private to the creating
+// user on linux) and is only read. Close calls take a handle that is never null.
+//
+// The system objects behave as on win32, on both platforms:
+//  - a named object lives while any handle to it is open in any process, and its name is
+//    gone once the last one closes, also when the processes holding it ended without
+//    closing; processes that open one name at the same time always meet on one object;
+//  - a mutex belongs to the thread that took it, may be taken again by that thread (each
+//    take needs its own release), refuses a release by any other thread, and reports
+//    kAbandoned to the next taker when its holder ended without releasing it;
+//  - waits take milliseconds measured on a monotonic clock; MIRE_WAIT_FOREVER waits without
+//    limit and 0 only tries.
+
+enum class WaitResult : uint32_t {
+    kAcquired,   // signalled, or the mutex taken
+    kAbandoned,  // mutex only: taken, and its last holder ended without releasing it
+    kTimedOut,
+    kFailed,
+};
+
+// The system's identifier of the calling thread (never 0): the kernel's thread id on linux.
+// Cheap: no system call once a thread has asked.
+uint32_t CurrentThreadId();
+
+void* CreateSystemMutex(const char* name, const MireWChar* wideName,
+                        const MireSecurityAttributes* attributes);
+void* OpenSystemMutex(const char* name, const MireWChar* wideName);
+WaitResult WaitSystemMutex(void* mutex, uint32_t timeout);
+// False when the calling thread does not hold the mutex.
+bool ReleaseSystemMutex(void* mutex);
+// `maybeHeld`: a thread of this process other than the caller may still hold the mutex; the
+// backend then keeps in place whatever the system's record of that hold refers to.
+void CloseSystemMutex(void* mutex, bool maybeHeld);
+
+// A mutex record's private token: a counting semaphore, unnamed, from 0 to `maximum`, kept in
+// the record's own slot. Creating one on linux costs neither a heap block nor a system call.
+struct TokenSlot {
+    void* handle;      // win32: the semaphore
+    uint32_t count;    // linux: the count itself
+    uint32_t maximum;  // linux
+};
+bool CreateToken(TokenSlot* token, uint32_t maximum);
+WaitResult WaitToken(TokenSlot* token, uint32_t timeout);
+// Adds 1; false when the token is at its maximum.
+bool PostToken(TokenSlot* token);
+void CloseToken(TokenSlot* token);
+
+// Counting semaphores from 0 to `maximum`; `initial` is within that range.
+void* CreateSystemSemaphore(const char* name, const MireWChar* wideName, int32_t initial,
+                            int32_t maximum, const MireSecurityAttributes* attributes);
+void* OpenSystemSemaphore(const char* name, const MireWChar* wideName);
+WaitResult WaitSystemSemaphore(void* semaphore, uint32_t timeout);
+// Adds `count` (above 0) and stores the count before it in *previous (when not null). A post
+// that would pass the maximum is refused with false and changes nothing.
+bool PostSystemSemaphore(void* semaphore, int32_t count, int32_t* previous);
+void CloseSystemSemaphore(void* semaphore);
+
+// Events with manual or automatic reset. Set signals (an automatic event releases one waiter
+// and is then unsignalled again), Reset unsignals, Pulse releases the threads waiting at that
+// moment (all of them for manual reset, one for automatic) and leaves the event unsignalled.
+void* CreateSystemEvent(const char* name, const MireWChar* wideName, bool manualReset,
+                        bool initialState, const MireSecurityAttributes* attributes);
+void* OpenSystemEvent(const char* name, const MireWChar* wideName);
+WaitResult WaitSystemEvent(void* event, uint32_t timeout);
+bool SetSystemEvent(void* event);
+bool ResetSystemEvent(void* event);
+bool PulseSystemEvent(void* event);
+void CloseSystemEvent(void* event);
+
+// Named shared memory: a zero-filled block of `size` bytes (above 0), or an existing block of
+// that name with the size it already has. A block is never resized, and no process sees a
+// new block before it has its full size. *view receives the address of the whole block,
+// mapped for reading and writing; the handle stands for the mapping.
+void* CreateSharedMemoryBlock(const char* name, const MireWChar* wideName, uint32_t size,
+                              const MireSecurityAttributes* attributes, void** view);
+void* OpenSharedMemoryBlock(const char* name, const MireWChar* wideName, void** view);
+void CloseSharedMemoryBlock(void* mapping, void* view);
+
+// ---- End of objects ----
+
 }  // namespace mire::platform
 
 #endif
