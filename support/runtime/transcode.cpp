@@ -319,12 +319,14 @@ MireStatus MireUtf8ToUtf16(MireWChar* out, uint32_t* size, const char* in) {
     if (out == nullptr) {
         uint64_t units = 0;
         while (s < end) {
-            size_t ascii = AsciiPrefix(s, end);
-            units += ascii;
-            s += ascii;
-            if (s == end) break;
+            if (*s < 0x80) {
+                const size_t ascii = AsciiPrefix(s, end);
+                units += ascii;
+                s += ascii;
+                continue;
+            }
             uint32_t value = 0;
-            uint32_t length = DecodeMultiByte(s, &value);
+            const uint32_t length = DecodeMultiByte(s, &value);
             if (length == 0 || value > kMaxUnicode) return MIRE_E_INVALID_STATE;
             units += Utf16Length(value);
             s += length;
@@ -390,15 +392,23 @@ MireStatus MireUtf16ToUtf8(char* out, uint32_t* size, const MireWChar* in) {
     if (out == nullptr) {
         uint64_t bytes = 0;
         while (p < end) {
-            size_t ascii = AsciiPrefix(p, end);
-            bytes += ascii;
-            p += ascii;
-            if (p == end) break;
-            uint32_t codePoint;
-            uint32_t units = DecodeWide(p, end, &codePoint);
-            if (units == 0) return MIRE_E_INVALID_STATE;
-            bytes += Utf8Length(codePoint);
-            p += units;
+            const uint32_t unit = *p;
+            if (unit < 0x80) {
+                const size_t ascii = AsciiPrefix(p, end);
+                bytes += ascii;
+                p += ascii;
+            } else if (unit < 0x800) {
+                bytes += 2;
+                ++p;
+            } else if (!IsSurrogate(unit)) {
+                bytes += 3;
+                ++p;
+            } else {
+                // p[1] is readable: at the end it is the terminator.
+                if (IsLowSurrogate(unit) || !IsLowSurrogate(p[1])) return MIRE_E_INVALID_STATE;
+                bytes += 4;
+                p += 2;
+            }
         }
         bytes += 1;
         if (bytes > UINT32_MAX) return MIRE_E_INVALID_STATE;
