@@ -24,8 +24,7 @@ int32_t SuiteListHolds(const char* list, uint32_t size, const char* suiteName) {
         const uint32_t length = end != nullptr
                                     ? static_cast<uint32_t>(static_cast<const char*>(end) - entry)
                                     : size - at;
-        if (length == wanted && memcmp(entry, suiteName, length) == 0)
-            return 1;
+        if (length == wanted && memcmp(entry, suiteName, length) == 0) return 1;
         at += length + 1;
     }
     return 0;
@@ -34,8 +33,7 @@ int32_t SuiteListHolds(const char* list, uint32_t size, const char* suiteName) {
 int32_t HasProductSuiteAt(const char* keyPath, const char* suiteName) {
     uint32_t size = 0;
     char* list = mire::platform::ReadProductSuite(keyPath, &size);
-    if (list == nullptr)
-        return 0;
+    if (list == nullptr) return 0;
     const int32_t found = SuiteListHolds(list, size, suiteName);
     MireFree(list);
     return found;
@@ -52,10 +50,8 @@ extern "C" {
 int32_t MireIsTerminalServer(void) {
     bool legacyFamily = false;
     uint32_t major = 0;
-    if (!mire::platform::QueryWindowsVersion(&legacyFamily, &major) || legacyFamily)
-        return 0;
-    if (major <= kLastSuiteListVersion)
-        return mire::config::HasProductSuite("Terminal Server");
+    if (!mire::platform::QueryWindowsVersion(&legacyFamily, &major) || legacyFamily) return 0;
+    if (major <= kLastSuiteListVersion) return mire::config::HasProductSuite("Terminal Server");
     return mire::platform::VersionApiReportsSuite() ? 1 : 0;
 }
 

@@ -14,8 +14,7 @@ extern "C" {
 
 // Each digest byte becomes two upper-case digits, exactly what "%02X" writes.
 MireStatus MireDigestStringHex(const char* text, char* out, uint32_t* size) {
-    if (text == nullptr || out == nullptr || size == nullptr)
-        return MIRE_E_BAD_PARAMETER;
+    if (text == nullptr || out == nullptr || size == nullptr) return MIRE_E_BAD_PARAMETER;
     if (*size < kHexSize) {
         *size = kHexSize;
         return MIRE_E_BUFFER_TOO_SMALL;

@@ -163,8 +163,7 @@ void Transform(uint32_t state[4], const uint8_t* data, size_t blocks) {
 namespace mire::digest {
 
 void Md5Update(MireMd5Context* context, const uint8_t* data, size_t length) {
-    if (length == 0)
-        return;
+    if (length == 0) return;
     context->bitCount += static_cast<uint64_t>(length) << 3;
     if (context->buffered != 0) {
         const uint32_t missing = kBlockSize - context->buffered;
@@ -196,8 +195,7 @@ void Md5Update(MireMd5Context* context, const uint8_t* data, size_t length) {
 extern "C" {
 
 void MireMd5Init(MireMd5Context* context) {
-    if (context == nullptr)
-        return;
+    if (context == nullptr) return;
     context->bitCount = 0;
     context->state[0] = 0x67452301;
     context->state[1] = 0xEFCDAB89;
@@ -208,8 +206,7 @@ void MireMd5Init(MireMd5Context* context) {
 }
 
 void MireMd5Update(MireMd5Context* context, const void* data, uint32_t length) {
-    if (context == nullptr || data == nullptr)
-        return;
+    if (context == nullptr || data == nullptr) return;
     mire::digest::Md5Update(context, static_cast<const uint8_t*>(data), length);
 }
 
@@ -217,8 +214,7 @@ void MireMd5Update(MireMd5Context* context, const void* data, uint32_t length) {
 // second block is needed only when more than 56 bytes are buffered once the 0x80 is in: a
 // message of 55 bytes modulo 64 still ends in one block.
 void MireMd5Final(MireMd5Context* context) {
-    if (context == nullptr)
-        return;
+    if (context == nullptr) return;
     uint32_t used = context->buffered;
     context->block[used++] = 0x80;
     if (used > kCountOffset) {
@@ -239,8 +235,7 @@ void MireMd5Final(MireMd5Context* context) {
 // The barrier tells the compiler that the zeroed bytes are read afterwards, so the store
 // survives even when the context dies right after.
 void MireMd5Clear(MireMd5Context* context) {
-    if (context == nullptr)
-        return;
+    if (context == nullptr) return;
     memset(context, 0, sizeof *context);
     __asm__ __volatile__("" : : "r"(context) : "memory");
 }

@@ -43,30 +43,25 @@ extern "C" {
 // The digest lives on the stack, so no failing path has anything to release but the record.
 MireObject* MireBuildObjectName(const char* name, MireWChar* wideBuffer, uint32_t wideSize,
                                 uint32_t recordSize, uint32_t kind) {
-    if (!ValidKind(kind) || recordSize < sizeof(MireObject))
-        return nullptr;
+    if (!ValidKind(kind) || recordSize < sizeof(MireObject)) return nullptr;
     char digest[kDigestSize];
     uint32_t nameSpace = 0;
     if (name != nullptr) {
-        if (name[0] == '\0')
-            return nullptr;
+        if (name[0] == '\0') return nullptr;
         uint32_t digestSize = sizeof digest;
         if (MireDigestStringHex(name, digest, &digestSize) != MIRE_OK || digest[0] == '\0')
             return nullptr;
         nameSpace = kNameSpace;
     }
-    if (recordSize > UINT32_MAX - nameSpace)
-        return nullptr;
+    if (recordSize > UINT32_MAX - nameSpace) return nullptr;
 
     auto* record = static_cast<MireObject*>(MireAlloc(recordSize + nameSpace));
-    if (record == nullptr)
-        return nullptr;
+    if (record == nullptr) return nullptr;
     record->kind = kind;
     if (name == nullptr) {
         record->name = nullptr;
         // A zero unit needs two bytes; a smaller buffer is left alone.
-        if (wideBuffer != nullptr && wideSize >= sizeof(MireWChar))
-            wideBuffer[0] = 0;
+        if (wideBuffer != nullptr && wideSize >= sizeof(MireWChar)) wideBuffer[0] = 0;
         return record;
     }
 
@@ -86,8 +81,7 @@ MireObject* MireAllocRwLockRecord(const char* name, uint32_t recordSize) {
 }
 
 void MireFreeRwLockRecord(MireObject* record) {
-    if (record == nullptr || record->kind != MIRE_OBJECT_RWLOCK)
-        return;
+    if (record == nullptr || record->kind != MIRE_OBJECT_RWLOCK) return;
     MireFree(record);
 }
 

@@ -30,15 +30,11 @@ constexpr uint32_t kExecuteAccess = 0x20020000;
 
 // The mask of a rights byte; 0 when it grants nothing.
 uint32_t RightsMask(uint32_t rights) {
-    if (rights & 0x1)
-        return kFullAccess;
+    if (rights & 0x1) return kFullAccess;
     uint32_t mask = 0;
-    if (rights & 0x2)
-        mask |= kReadAccess;
-    if (rights & 0x4)
-        mask |= kWriteAccess;
-    if (rights & 0x8)
-        mask |= kExecuteAccess;
+    if (rights & 0x2) mask |= kReadAccess;
+    if (rights & 0x4) mask |= kWriteAccess;
+    if (rights & 0x8) mask |= kExecuteAccess;
     return mask;
 }
 
@@ -62,21 +58,18 @@ uint32_t PlanEntries(const MireAccessGroups* groups, uint32_t flags, AccessEntry
         }
         return count;
     }
-    if (flags & kCurrentUserBit)
-        entries[count++] = {Trustee::kCurrentUser, kFullAccess};
+    if (flags & kCurrentUserBit) entries[count++] = {Trustee::kCurrentUser, kFullAccess};
     const uint32_t rights[] = {flags >> 24, (flags >> 16) & 0xFF, (flags >> 8) & 0xFF};
     for (uint32_t i = 0; i < 3; ++i) {
         const uint32_t mask = RightsMask(rights[i]);
-        if (mask != 0)
-            entries[count++] = {kGroups[i], mask};
+        if (mask != 0) entries[count++] = {kGroups[i], mask};
     }
     return count;
 }
 
 void ReleaseCurrentGroups() {
     MireAccessGroups* old = currentGroups.exchange(nullptr);
-    if (old != nullptr)
-        mire::platform::ReleaseAccessGroups(old);
+    if (old != nullptr) mire::platform::ReleaseAccessGroups(old);
 }
 
 }  // namespace
@@ -119,8 +112,7 @@ void MireTerminate(void) {
 
 MireSecurityAttributes* MireBuildSecurityAttributes(const MireAccessGroups* groups,
                                                     uint32_t flags) {
-    if (groups == nullptr)
-        return nullptr;
+    if (groups == nullptr) return nullptr;
     AccessEntry entries[4];
     const uint32_t count = PlanEntries(groups, flags, entries);
     return mire::platform::CreateSecurityAttributes(groups, entries, count);
@@ -128,8 +120,7 @@ MireSecurityAttributes* MireBuildSecurityAttributes(const MireAccessGroups* grou
 
 void MireFreeSecurityAttributes(const MireAccessGroups* groups,
                                 MireSecurityAttributes* attributes) {
-    if (groups == nullptr || attributes == nullptr)
-        return;
+    if (groups == nullptr || attributes == nullptr) return;
     mire::platform::ReleaseSecurityAttributes(attributes);
 }
 

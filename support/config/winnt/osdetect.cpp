@@ -13,8 +13,7 @@ using VerifyVersionInfoAFn = BOOL(WINAPI*)(LPOSVERSIONINFOEXA, DWORD, DWORDLONG)
 template <typename Fn>
 Fn FindFunction(const char* module, const char* name) {
     HMODULE handle = GetModuleHandleA(module);
-    if (handle == nullptr)
-        return nullptr;
+    if (handle == nullptr) return nullptr;
     return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(handle, name)));
 }
 
@@ -35,8 +34,7 @@ bool QueryWindowsVersion(bool* legacyFamily, uint32_t* majorVersion) {
 // terminators ends inside it.
 char* ReadProductSuite(const char* keyPath, uint32_t* size) {
     HKEY key = nullptr;
-    if (RegOpenKeyA(HKEY_LOCAL_MACHINE, keyPath, &key) != ERROR_SUCCESS)
-        return nullptr;
+    if (RegOpenKeyA(HKEY_LOCAL_MACHINE, keyPath, &key) != ERROR_SUCCESS) return nullptr;
     char* block = nullptr;
     DWORD type = 0;
     DWORD length = 0;
@@ -54,20 +52,17 @@ char* ReadProductSuite(const char* keyPath, uint32_t* size) {
         }
     }
     RegCloseKey(key);
-    if (block != nullptr)
-        *size = length;
+    if (block != nullptr) *size = length;
     return block;
 }
 
 bool VersionApiReportsSuite() {
     auto setConditionMask = FindFunction<VerSetConditionMaskFn>("ntdll.dll", "VerSetConditionMask");
-    if (setConditionMask == nullptr)
-        return false;
+    if (setConditionMask == nullptr) return false;
     const ULONGLONG mask = setConditionMask(0, VER_SUITENAME, VER_AND);
     auto verifyVersionInfo =
         FindFunction<VerifyVersionInfoAFn>("KERNEL32.DLL", "VerifyVersionInfoA");
-    if (verifyVersionInfo == nullptr)
-        return false;
+    if (verifyVersionInfo == nullptr) return false;
     OSVERSIONINFOEXA info;
     ZeroMemory(&info, sizeof info);
     info.dwOSVersionInfoSize = sizeof info;

@@ -57,8 +57,7 @@ constexpr uint32_t kGenericWrite = 0x40000000;
 constexpr uint32_t kGenericExecute = 0x20000000;
 
 uint32_t ModeBits(uint32_t mask) {
-    if (mask & kGenericAll)
-        return 7;
+    if (mask & kGenericAll) return 7;
     return ((mask & kGenericRead) ? 4 : 0) | ((mask & kGenericWrite) ? 2 : 0) |
            ((mask & kGenericExecute) ? 1 : 0);
 }
@@ -76,12 +75,10 @@ bool FindGroup(const char* name, Group* group) {
         struct group* found = nullptr;
         const int rc = getgrnam_r(name, &entry, buffer, size, &found);
         if (rc == ERANGE && size < (1u << 20)) {
-            if (buffer != stackBuffer)
-                MireFree(buffer);
+            if (buffer != stackBuffer) MireFree(buffer);
             size *= 4;
             buffer = static_cast<char*>(MireAlloc(static_cast<uint32_t>(size)));
-            if (buffer == nullptr)
-                return false;
+            if (buffer == nullptr) return false;
             continue;
         }
         if (rc == 0 || rc == ENOENT || rc == ESRCH) {
@@ -93,32 +90,26 @@ bool FindGroup(const char* name, Group* group) {
         }
         break;
     }
-    if (buffer != stackBuffer)
-        MireFree(buffer);
+    if (buffer != stackBuffer) MireFree(buffer);
     return ok;
 }
 
 template <size_t N>
 bool FindFirstGroup(const char* const (&names)[N], Group* group) {
     for (const char* name : names) {
-        if (!FindGroup(name, group))
-            return false;
-        if (group->present)
-            return true;
+        if (!FindGroup(name, group)) return false;
+        if (group->present) return true;
     }
     return true;
 }
 
 // Membership counts the effective primary group as well as the supplementary ones.
 bool IsMember(gid_t gid) {
-    if (getegid() == gid)
-        return true;
+    if (getegid() == gid) return true;
     const int count = getgroups(0, nullptr);
-    if (count <= 0)
-        return false;
+    if (count <= 0) return false;
     auto* list = static_cast<gid_t*>(MireAlloc(static_cast<uint32_t>(count) * sizeof(gid_t)));
-    if (list == nullptr)
-        return false;
+    if (list == nullptr) return false;
     const int got = getgroups(count, list);
     bool member = false;
     for (int i = 0; i < got && !member; ++i)
@@ -149,8 +140,7 @@ bool AddEntry(acl_t* acl, acl_tag_t tag, const gid_t* gid, uint32_t bits) {
 // mask over all of the group class, and nothing for others.
 int SetAcl(int fd, const MireSecurityAttributes* attributes, uint32_t owningGroupBits) {
     acl_t acl = acl_init(static_cast<int>(4 + attributes->groupCount));
-    if (acl == nullptr)
-        return errno;
+    if (acl == nullptr) return errno;
     uint32_t maskBits = owningGroupBits;
     bool ok = AddEntry(&acl, ACL_USER_OBJ, nullptr, attributes->ownerBits) &&
               AddEntry(&acl, ACL_GROUP_OBJ, nullptr, owningGroupBits);
@@ -170,8 +160,7 @@ namespace mire::platform {
 
 MireAccessGroups* CreateAccessGroups() {
     auto* groups = static_cast<MireAccessGroups*>(MireAlloc(sizeof(MireAccessGroups)));
-    if (groups == nullptr)
-        return nullptr;
+    if (groups == nullptr) return nullptr;
     if (!FindFirstGroup(kAdministratorGroups, &groups->groups[0]) ||
         !FindFirstGroup(kPowerUserGroups, &groups->groups[1]) ||
         !FindFirstGroup(kUserGroups, &groups->groups[2])) {
@@ -186,8 +175,7 @@ void ReleaseAccessGroups(MireAccessGroups* groups) {
 }
 
 bool IsGroupMember(const MireAccessGroups* groups, Trustee group) {
-    if (group == Trustee::kCurrentUser)
-        return false;
+    if (group == Trustee::kCurrentUser) return false;
     const Group* entry = GroupOf(groups, group);
     return entry->present && IsMember(entry->gid);
 }
@@ -196,8 +184,7 @@ MireSecurityAttributes* CreateSecurityAttributes(const MireAccessGroups* groups,
                                                  const AccessEntry* entries, uint32_t count) {
     auto* attributes =
         static_cast<MireSecurityAttributes*>(MireAlloc(sizeof(MireSecurityAttributes)));
-    if (attributes == nullptr)
-        return nullptr;
+    if (attributes == nullptr) return nullptr;
     attributes->ownerBits = 0;
     attributes->groupCount = 0;
     for (uint32_t i = 0; i < count; ++i) {
@@ -207,8 +194,7 @@ MireSecurityAttributes* CreateSecurityAttributes(const MireAccessGroups* groups,
             continue;
         }
         const Group* group = GroupOf(groups, entries[i].trustee);
-        if (!group->present || attributes->groupCount == kGroupCount)
-            continue;
+        if (!group->present || attributes->groupCount == kGroupCount) continue;
         attributes->groups[attributes->groupCount].gid = group->gid;
         attributes->groups[attributes->groupCount].bits = bits;
         ++attributes->groupCount;
@@ -228,11 +214,9 @@ namespace mire::ipc {
 
 bool ApplySecurityAttributes(int fd, const MireSecurityAttributes* attributes) {
     static const MireSecurityAttributes kPrivate = {6, 0, {}};
-    if (attributes == nullptr)
-        attributes = &kPrivate;
+    if (attributes == nullptr) attributes = &kPrivate;
     struct stat status;
-    if (fstat(fd, &status) != 0)
-        return false;
+    if (fstat(fd, &status) != 0) return false;
     // The owning group's own entry carries what the attributes grant that group.
     uint32_t owningGroupBits = 0;
     for (uint32_t i = 0; i < attributes->groupCount; ++i) {
@@ -240,8 +224,7 @@ bool ApplySecurityAttributes(int fd, const MireSecurityAttributes* attributes) {
             owningGroupBits |= attributes->groups[i].bits;
     }
     const mode_t mode = static_cast<mode_t>(attributes->ownerBits << 6 | owningGroupBits << 3);
-    if (fchmod(fd, mode) != 0)
-        return false;
+    if (fchmod(fd, mode) != 0) return false;
     const int error = SetAcl(fd, attributes, owningGroupBits);
     return error == 0 || error == ENOTSUP || error == EOPNOTSUPP;
 }

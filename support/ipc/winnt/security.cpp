@@ -51,8 +51,7 @@ class TokenHandle {
     TokenHandle(const TokenHandle&) = delete;
     TokenHandle& operator=(const TokenHandle&) = delete;
     ~TokenHandle() {
-        if (handle_ != nullptr)
-            CloseHandle(handle_);
+        if (handle_ != nullptr) CloseHandle(handle_);
     }
     HANDLE* Out() { return &handle_; }
     HANDLE Get() const { return handle_; }
@@ -69,14 +68,11 @@ DWORD AddCurrentUserEntry(PACL acl, DWORD mask) {
         !OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.Out()))
         return GetLastError();
     DWORD size = 0;
-    if (GetTokenInformation(token.Get(), TokenUser, nullptr, 0, &size))
-        return ERROR_INVALID_DATA;
+    if (GetTokenInformation(token.Get(), TokenUser, nullptr, 0, &size)) return ERROR_INVALID_DATA;
     const DWORD error = GetLastError();
-    if (error != ERROR_INSUFFICIENT_BUFFER)
-        return error;
+    if (error != ERROR_INSUFFICIENT_BUFFER) return error;
     auto* user = static_cast<TOKEN_USER*>(MireAlloc(size));
-    if (user == nullptr)
-        return ERROR_OUTOFMEMORY;
+    if (user == nullptr) return ERROR_OUTOFMEMORY;
     DWORD result = 0;
     if (!GetTokenInformation(token.Get(), TokenUser, user, size, &size)) {
         result = GetLastError();
@@ -91,8 +87,7 @@ DWORD AddCurrentUserEntry(PACL acl, DWORD mask) {
 
 void* ZeroedBlock(size_t size) {
     void* block = MireAlloc(static_cast<uint32_t>(size));
-    if (block != nullptr)
-        ZeroMemory(block, size);
+    if (block != nullptr) ZeroMemory(block, size);
     return block;
 }
 
@@ -102,8 +97,7 @@ namespace mire::platform {
 
 MireAccessGroups* CreateAccessGroups() {
     auto* groups = static_cast<MireAccessGroups*>(ZeroedBlock(sizeof(MireAccessGroups)));
-    if (groups == nullptr)
-        return nullptr;
+    if (groups == nullptr) return nullptr;
     groups->administrators = BuiltinGroup(DOMAIN_ALIAS_RID_ADMINS);
     groups->powerUsers = BuiltinGroup(DOMAIN_ALIAS_RID_POWER_USERS);
     groups->users = BuiltinGroup(DOMAIN_ALIAS_RID_USERS);
@@ -120,8 +114,7 @@ MireAccessGroups* CreateAccessGroups() {
 void ReleaseAccessGroups(MireAccessGroups* groups) {
     PSID sids[] = {groups->administrators, groups->powerUsers, groups->users};
     for (PSID sid : sids) {
-        if (sid != nullptr)
-            FreeSid(sid);
+        if (sid != nullptr) FreeSid(sid);
     }
     MireFree(groups);
 }
