@@ -1,0 +1,94 @@
+// The shared line reader with tiny read chunks and line buffers, so that carriage returns,
+// Ctrl-Z and line feeds meet every boundary, against a model of text-mode fgets built on
+// whole strings.
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+#include "text_file.h"
+
+namespace {
+
+// What a Windows text-mode stream read with fgets(line, capacity) hands out.
+std::vector<std::string> ModelPieces(const std::string& raw, size_t capacity) {
+    std::string text;
+    for (size_t i = 0; i < raw.size() && raw[i] != '\x1A'; ++i) {
+        if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
+        text += raw[i];
+    }
+    std::vector<std::string> pieces;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t length = 0;
+        while (at + length < text.size() && length < capacity - 1) {
+            if (text[at + length++] == '\n') break;
+        }
+        pieces.push_back(text.substr(at, length));
+        at += length;
+    }
+    return pieces;
+}
+
+std::vector<std::string> ReaderPieces(const std::string& path, uint32_t chunkSize,
+                                      uint32_t capacity) {
+    std::vector<char> chunk(chunkSize);
+    std::vector<char> line(capacity);
+    mire::config::TextFile file(chunk.data(), chunkSize);
+    std::vector<std::string> pieces;
+    if (!file.Open(path.c_str())) return {"<not opened>"};
+    uint32_t length;
+    while ((length = file.ReadLine(line.data(), capacity)) != 0) {
+        // The piece is terminated and its length is what was read, zero bytes included.
+        EXPECT_EQ(line[length], '\0');
+        pieces.emplace_back(line.data(), length);
+    }
+    return pieces;
+}
+
+TEST(TextFile, MatchesTextModeLines) {
+    const std::vector<std::string> inputs = {
+        "",
+        "\n",
+        "a\r\nb\r\n",
+        "\r\r\n\r\n\r",
+        "\r",
+        "\r\r",
+        "x\r\ny\rz\n\r\n",
+        "ab\x1A\r\ncd",
+        "\r\x1A\n",
+        std::string("a\0b\r\n\0\n", 8),
+        "one line without a line feed",
+        "long\r\nlines\r\nthat\r\ncross\r\nmany\r\nchunks and pieces of the line\r\n\r\n",
+        std::string(40, '\r') + std::string(40, '\n') + "\r\n\r\r\n\n",
+    };
+    int n = 0;
+    for (const std::string& input : inputs) {
+        const std::string path = testsupport::WriteTempFile("text" + std::to_string(n++), input);
+        for (uint32_t chunkSize : {2u, 3u, 4u, 5u, 7u, 64u}) {
+            for (uint32_t capacity : {2u, 3u, 5u, 8451u}) {
+                SCOPED_TRACE("input " + std::to_string(n - 1) + ", chunk " +
+                             std::to_string(chunkSize) + ", capacity " + std::to_string(capacity));
+                EXPECT_EQ(ReaderPieces(path, chunkSize, capacity), ModelPieces(input, capacity));
+            }
+        }
+    }
+}
+
+TEST(TextFile, RealChunkSize) {
+    // A CR LF pair, and a lone CR, just before, on and just after the end of the first read.
+    const uint32_t chunk = mire::config::kReadChunkSize;
+    int n = 0;
+    for (uint32_t crAt : {chunk - 2, chunk - 1, chunk}) {
+        for (const char* tail : {"\r\nport=1\r\n", "\rport=1\r\n"}) {
+            const std::string input = std::string(crAt, 'q') + tail;
+            const std::string path =
+                testsupport::WriteTempFile("chunk" + std::to_string(n++), input);
+            EXPECT_EQ(ReaderPieces(path, chunk, mire::config::kLineBufferSize),
+                      ModelPieces(input, mire::config::kLineBufferSize));
+        }
+    }
+    EXPECT_EQ(ReaderPieces(testsupport::TempDirectory() + "absent", 16, 16),
+              std::vector<std::string>{"<not opened>"});
+}
+
+}  // namespace
