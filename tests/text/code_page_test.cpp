@@ -152,6 +152,10 @@ TEST(CodePage, Oem437RoundTrip) {
     EXPECT_EQ(Widen(MireOemToWide, oem), wide);
 
     EXPECT_EQ(Narrow(MireWideToOem, u"a\u4E2Db"), "a?b");
+    // A character beyond U+FFFF, and a lone surrogate, become one "?" for each unit.
+    const char16_t lone[] = {u'x', 0xDC00, u'y', 0};
+    EXPECT_EQ(Narrow(MireWideToOem, u"a\U0001F600b"), "a??b");
+    EXPECT_EQ(Narrow(MireWideToOem, lone), "x?y");
     EXPECT_EQ(Widen(MireOemToWide, "a?b"), u"a?b");
     // Every byte of the code page has a character.
     std::string all;
