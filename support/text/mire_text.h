@@ -105,15 +105,16 @@ MIRE_API MireWChar* MireWideFind(const MireWChar* text, const MireWChar* pattern
 /* The first occurrence of the unit (the terminator for unit 0), or NULL. */
 MIRE_API MireWChar* MireWideFindUnit(const MireWChar* text, MireWChar unit);
 
-/* Number of leading units that occur in the set / that do not occur in the set. */
+/* Number of leading units that occur in the set / that do not occur in the set. An absent
+ * set counts as an empty one. */
 MIRE_API uint32_t MireWideSpan(const MireWChar* text, const MireWChar* set);
 MIRE_API uint32_t MireWideSpanExcluding(const MireWChar* text, const MireWChar* set);
 
 /* The next token of a text. Pass the text to start and NULL to continue where the position
  * holder points. Leading delimiters are skipped; the delimiter that ends the token is
  * overwritten with a zero unit and *position is set past it (or to the terminator). Returns
- * NULL when no token is left or `position` is absent. Each tokenisation keeps its state
- * only in the caller's holder, so several may run at once. */
+ * NULL when no token is left, or when `position` or `delimiters` is absent. Each tokenisation keeps
+ * its state only in the caller's holder, so several may run at once. */
 MIRE_API MireWChar* MireWideToken(MireWChar* text, const MireWChar* delimiters,
                                   MireWChar** position);
 
@@ -165,7 +166,8 @@ typedef struct MireTextBuilder {
 
 /* Starts a builder with `capacity` bytes and returns its buffer, or NULL when the capacity
  * is 0 or the allocation fails (the builder then has no buffer and appends do nothing).
- * A wide builder asked for 1 byte gets 2, the size of its terminator. */
+ * A wide builder asked for 1 byte gets 2, the size of its terminator. All three fields are
+ * overwritten: release a builder that has a buffer before starting it again. */
 MIRE_API MireWChar* MireWideBuilderInit(MireWideBuilder* builder, uint32_t capacity);
 MIRE_API char* MireTextBuilderInit(MireTextBuilder* builder, uint32_t capacity);
 

@@ -9,6 +9,8 @@
 //  - a name without one ("de_DE") uses the character set of the installed locale;
 //  - "C", "POSIX", no name at all, and an uninstalled name without a character set are the C
 //    locale, whose character set is ASCII.
+// The environment is read at every conversion, so a change applies to the next one; as with
+// setlocale, the environment must not change while another thread converts.
 // Code page 437 is iconv's "IBM437".
 //
 // Replacements match the Windows converters: a character the target lacks (and a lone
