@@ -148,7 +148,9 @@ int SetAcl(int fd, const MireSecurityAttributes* attributes, uint32_t owningGrou
         ok = AddEntry(&acl, ACL_GROUP, &attributes->groups[i].gid, attributes->groups[i].bits);
         maskBits |= attributes->groups[i].bits;
     }
-    ok = ok && AddEntry(&acl, ACL_MASK, nullptr, maskBits) && AddEntry(&acl, ACL_OTHER, nullptr, 0);
+    // Without named entries the ACL stays minimal: the mode bits alone.
+    if (attributes->groupCount != 0) ok = ok && AddEntry(&acl, ACL_MASK, nullptr, maskBits);
+    ok = ok && AddEntry(&acl, ACL_OTHER, nullptr, 0);
     const int error = !ok ? (errno != 0 ? errno : EINVAL) : acl_set_fd(fd, acl) == 0 ? 0 : errno;
     acl_free(acl);
     return error;
