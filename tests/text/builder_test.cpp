@@ -172,6 +172,10 @@ TEST(TextBuilder, AppendsItsOwnBuffer) {
     const std::string now = Content(b);
     MireTextBuilderAppend(&b, b.buffer + 1, 3);
     EXPECT_EQ(Content(b), now + now.substr(1, 3));
+    // A piece that takes the terminator too overlaps the place it is copied to.
+    const std::string then = Content(b);
+    MireTextBuilderAppend(&b, b.buffer + b.length - 2, 3);
+    EXPECT_EQ(Content(b), then + then.substr(then.size() - 2) + std::string(1, '\0'));
     MireTextBuilderFree(&b);
 
     MireWideBuilder w;
