@@ -49,15 +49,18 @@ const char* LocaleName() {
     return "";
 }
 
+// iconv reads suffixes such as "//TRANSLIT" as options; a character set taken from the
+// environment never carries them, so a name with a slash is refused.
 bool Store(CharsetName* name, const char* text, size_t length) {
-    if (length == 0 || length >= sizeof name->text) return false;
+    if (length == 0 || length >= sizeof name->text || memchr(text, '/', length) != nullptr)
+        return false;
     memcpy(name->text, text, length);
     name->text[length] = '\0';
     return true;
 }
 
-// The character set of the locale the environment names; false when the name is too long
-// to be a character set.
+// The character set of the locale the environment names; false when the name cannot be
+// one.
 bool AnsiCharset(CharsetName* name) {
     const char* locale = LocaleName();
     const char* dot = strchr(locale, '.');

@@ -78,6 +78,8 @@ TEST(AnsiCodePage, CharacterSetOfTheLocaleEnvironment) {
         {"xx_NOWHERE", nullptr, nullptr, "?"},
         // A character set that iconv does not know fails the conversion.
         {"de_DE.NO-SUCH-CHARSET", nullptr, nullptr, "failed"},
+        // iconv's options are not taken from the environment.
+        {"en_US.ANSI_X3.4-1968//TRANSLIT", nullptr, nullptr, "failed"},
     };
     LocaleEnvironment environment;
     for (const auto& c : cases) {
