@@ -29,6 +29,13 @@ int RunChild(const std::string& role, const std::vector<std::string>& args, std:
     return RunProgram(SelfPath(), all, output, env);
 }
 
+StartedProcess StartChild(const std::string& role, const std::vector<std::string>& args,
+                          const Environment& env) {
+    std::vector<std::string> all{std::string(kChildFlag) + role};
+    all.insert(all.end(), args.begin(), args.end());
+    return StartProgram(SelfPath(), all, env);
+}
+
 }  // namespace testsupport
 
 int main(int argc, char** argv) {

@@ -45,6 +45,27 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
 int RunChild(const std::string& role, const std::vector<std::string>& args = {},
              std::string* output = nullptr, const Environment& env = {});
 
+// A program started without waiting for it; its output goes to this process's own.
+struct StartedProcess {
+    uintptr_t handle = 0;  // the system's process handle (win32) or process id (linux)
+    bool running = false;
+};
+
+// Starts a program, or this program in a role, and returns at once (running false when it
+// could not be started).
+StartedProcess StartProgram(const std::string& program, const std::vector<std::string>& args,
+                            const Environment& env = {});
+StartedProcess StartChild(const std::string& role, const std::vector<std::string>& args = {},
+                          const Environment& env = {});
+
+// Waits for a started process and returns its exit status as RunProgram does (-1 when it was
+// not running). The process is reaped; the record can be waited on only once.
+int WaitProcess(StartedProcess& process);
+
+// Ends a started process at once, as a crash would (no clean-up of its own runs), and reaps
+// it. Nothing happens when it is not running.
+void KillProcess(StartedProcess& process);
+
 // True while a module of this file name is loaded in the process.
 bool ModuleIsLoaded(const char* name);
 

@@ -10,7 +10,9 @@
 // under its name, so no process ever sees it unfinished, and two creators race on the link
 // alone: one wins, the other opens the winner's block. An opener that finds the file already
 // unlinked by a last closer (its link count is 0 once it holds its lock) starts again, so
-// every process that opens a name meets the block that the name stands for.
+// every process that opens a name meets the block that the name stands for. A file that no
+// process holds at all (its users were killed) is an object already gone: the next opener
+// removes the name and starts again.
 #ifndef MIRE_IPC_POSIX_NAMED_BLOCK_H
 #define MIRE_IPC_POSIX_NAMED_BLOCK_H
 

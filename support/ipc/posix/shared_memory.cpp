@@ -53,9 +53,26 @@ int LockFile(int fd, int operation) {
 
 enum class Outcome { kDone, kRetry, kFailed };
 
+// Removes the name of the file behind `fd`, which this process holds exclusively, while the
+// name still stands for that file.
+void RemoveName(int fd, const char* path) {
+    struct stat mine;
+    struct stat named;
+    if (fstat(fd, &mine) == 0 && mine.st_nlink > 0 && stat(path, &named) == 0 &&
+        named.st_ino == mine.st_ino && named.st_dev == mine.st_dev) {
+        unlink(path);
+    }
+}
+
 // Joins the block behind an opened file: waits for any last closer to finish with it, then
-// checks that the name still stands for it and that it is a finished block of the kind.
+// checks that the name still stands for it and that it is a finished block of the kind. A
+// file that no process holds is left over from processes that ended without closing: the
+// object is gone, so its name is removed and the caller starts again.
 Outcome JoinBlock(int fd, uint32_t kind, uint64_t* dataSize, NamedBlock* block) {
+    if (LockFile(fd, LOCK_EX | LOCK_NB) == 0) {
+        RemoveName(fd, block->path);
+        return Outcome::kRetry;
+    }
     struct stat info;
     if (LockFile(fd, LOCK_SH) != 0 || fstat(fd, &info) != 0) return Outcome::kFailed;
     if (info.st_nlink == 0) return Outcome::kRetry;
@@ -139,15 +156,8 @@ bool AcquireNamedBlock(const char* name, uint32_t kind, bool create, size_t leng
 
 void ReleaseNamedBlock(NamedBlock* block, bool keepMapped) {
     if (!keepMapped) munmap(block->base, block->length);
-    // The exclusive lock is granted only when no other record anywhere holds the file. The
-    // name is removed only while it still stands for this file.
-    struct stat mine;
-    struct stat named;
-    if (LockFile(block->fd, LOCK_EX | LOCK_NB) == 0 && fstat(block->fd, &mine) == 0 &&
-        mine.st_nlink > 0 && stat(block->path, &named) == 0 && named.st_ino == mine.st_ino &&
-        named.st_dev == mine.st_dev) {
-        unlink(block->path);
-    }
+    // The exclusive lock is granted only when no other record anywhere holds the file.
+    if (LockFile(block->fd, LOCK_EX | LOCK_NB) == 0) RemoveName(block->fd, block->path);
     close(block->fd);
 }
 

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -130,6 +131,56 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
     if (output != nullptr)
         *output = collected;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+StartedProcess StartProgram(const std::string& program, const std::vector<std::string>& args,
+                            const Environment& env) {
+    std::vector<std::string> envStrings;
+    for (char** e = environ; *e != nullptr; ++e) {
+        std::string entry(*e);
+        bool replaced = false;
+        for (const auto& [name, value] : env)
+            replaced |= entry.rfind(name + "=", 0) == 0;
+        if (!replaced)
+            envStrings.push_back(entry);
+    }
+    for (const auto& [name, value] : env)
+        envStrings.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (auto& s : envStrings)
+        envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argStrings{program};
+    argStrings.insert(argStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& s : argStrings)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    StartedProcess process;
+    pid_t pid;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) == 0) {
+        process.handle = static_cast<uintptr_t>(pid);
+        process.running = true;
+    }
+    return process;
+}
+
+int WaitProcess(StartedProcess& process) {
+    if (!process.running)
+        return -1;
+    process.running = false;
+    int status = 0;
+    if (waitpid(static_cast<pid_t>(process.handle), &status, 0) < 0)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+void KillProcess(StartedProcess& process) {
+    if (!process.running)
+        return;
+    kill(static_cast<pid_t>(process.handle), SIGKILL);
+    WaitProcess(process);
 }
 
 bool ModuleIsLoaded(const char* name) {

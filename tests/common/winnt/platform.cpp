@@ -179,6 +179,59 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
     return static_cast<int>(exitCode);
 }
 
+StartedProcess StartProgram(const std::string& program, const std::vector<std::string>& args,
+                            const Environment& env) {
+    std::string commandLine = Quote(program);
+    for (const auto& a : args)
+        commandLine += " " + Quote(a);
+    std::string block;
+    char* strings = ANSI_ENVIRONMENT_STRINGS();
+    for (const char* e = strings; *e != '\0'; e += strlen(e) + 1) {
+        std::string entry(e);
+        bool replaced = false;
+        for (const auto& [name, value] : env) {
+            replaced |= _strnicmp(entry.c_str(), (name + "=").c_str(), name.size() + 1) == 0;
+        }
+        if (!replaced)
+            block += entry + '\0';
+    }
+    FreeEnvironmentStringsA(strings);
+    for (const auto& [name, value] : env)
+        block += name + "=" + value + '\0';
+    block += '\0';
+
+    StartedProcess process;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
+                       block.data(), nullptr, &startup, &info)) {
+        CloseHandle(info.hThread);
+        process.handle = reinterpret_cast<uintptr_t>(info.hProcess);
+        process.running = true;
+    }
+    return process;
+}
+
+int WaitProcess(StartedProcess& process) {
+    if (!process.running)
+        return -1;
+    process.running = false;
+    HANDLE handle = reinterpret_cast<HANDLE>(process.handle);
+    WaitForSingleObject(handle, INFINITE);
+    DWORD exitCode = 0;
+    GetExitCodeProcess(handle, &exitCode);
+    CloseHandle(handle);
+    return static_cast<int>(exitCode);
+}
+
+void KillProcess(StartedProcess& process) {
+    if (!process.running)
+        return;
+    TerminateProcess(reinterpret_cast<HANDLE>(process.handle), 137);
+    WaitProcess(process);
+}
+
 bool ModuleIsLoaded(const char* name) {
     return GetModuleHandleA(name) != nullptr;
 }
