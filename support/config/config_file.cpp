@@ -80,8 +80,11 @@ char* MireReadConfigValue(const char* path, const char* key, const char* default
             }
         }
     }
-    if (!found && defaultValue != nullptr)
-        result = CopyText(defaultValue, static_cast<uint32_t>(strlen(defaultValue)));
+    if (!found && defaultValue != nullptr) {
+        // The heap's sizes are 32-bit: a longer default cannot be copied.
+        const size_t length = strlen(defaultValue);
+        if (length < UINT32_MAX) result = CopyText(defaultValue, static_cast<uint32_t>(length));
+    }
     MireFree(block);
     return result;
 }

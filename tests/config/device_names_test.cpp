@@ -1,6 +1,7 @@
 #include <string.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mire_config.h"
@@ -247,6 +248,43 @@ TEST(DeviceNames, MissingFileAndBadArguments) {
         EXPECT_EQ(vendorSize, a.vendorSizeGiven ? 0u : 16u);
         EXPECT_EQ(deviceSize, a.deviceSizeGiven ? 0u : 16u);
     }
+}
+
+// Lookups share no state: threads splitting different lines at the same time each get
+// their own answers (a tokeniser that keeps its position in a global would mix them up).
+TEST(DeviceNames, ConcurrentLookups) {
+    const std::string one = testsupport::WriteTempFile("one.db", kBase);
+    std::string other;
+    for (int i = 0; i < 200; ++i)
+        other += "V\t" + std::to_string(1000 + i) + "\tvendor\tx\tx\n";
+    other += "V\t5E6F\tOmega\t\t\tx\nD\t7A8B\tPsi\tx\n";
+    const std::string two = testsupport::WriteTempFile("two.db", other);
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 50; ++i) {
+                const bool first = (t + i) % 2 == 0;
+                const Result expected =
+                    first ? Result{kOk, "Alpha", "Delta"} : Result{kOk, "Omega", "Psi"};
+                const Ids ids = first ? kAll : Ids{0x5E6F, 0x7A8B, 0, 0};
+                char vendor[16];
+                char device[16];
+                uint32_t vendorSize = sizeof vendor;
+                uint32_t deviceSize = sizeof device;
+                // No assertions on these threads: only the count of wrong answers.
+                const MireStatus status = MireLookupDeviceNames(
+                    ids.vendor, ids.device, ids.subVendor, ids.subDevice,
+                    (first ? one : two).c_str(), vendor, &vendorSize, device, &deviceSize);
+                wrong[t] +=
+                    !(Result{status, vendor, device} == expected &&
+                      vendorSize == expected.vendor.size() && deviceSize == expected.device.size());
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 
 TEST(DeviceNames, AllocationFailureReleasesEverything) {
