@@ -1,0 +1,324 @@
+// Big numbers of the decimal conversion: the block pool, the powers-of-five cache and the
+// arithmetic, all on 16-bit halves of 32-bit words.
+//
+// Sections: pool; small helpers; multiply-add and shifts; products and sums; the cache of
+// powers of five; comparison and the digit quotient.
+#include "big_number.h"
+
+#include "mire_base.h"
+
+namespace mire::format {
+namespace {
+
+// Pool: one list of free blocks per size class. Blocks never go back to the heap (but for
+// ReleasePoolAndCache in tests), so after warm-up a conversion needs no heap at all.
+BigNumber* pool[kLargestSizeClass + 1];
+
+// Cache: fivePowers[i] is 5^(4 * 2^i); each is made from the one before when first needed.
+constexpr int32_t kFivePowerSlots = 16;
+BigNumber* fivePowers[kFivePowerSlots];
+
+constexpr uint32_t kHalf = 0xFFFF;
+
+// The smallest class whose block has room for `words` words.
+int32_t ClassForWords(int32_t words) {
+    int32_t sizeClass = 0;
+    while ((int32_t{1} << sizeClass) < words && sizeClass <= kLargestSizeClass)
+        ++sizeClass;
+    return sizeClass;
+}
+
+void Trim(BigNumber* number) {
+    const uint32_t* x = Words(number);
+    while (number->used > 1 && x[number->used - 1] == 0)
+        --number->used;
+}
+
+// Makes sure the holder's block has room for `words` words, moving the number into a larger
+// block when it has not.
+bool Reserve(BigHolder& holder, int32_t words) {
+    if (holder->capacity >= words) return true;
+    BigNumber* larger = AllocateBlock(ClassForWords(words));
+    if (larger == nullptr) return false;
+    const uint32_t* from = Words(holder.get());
+    uint32_t* to = Words(larger);
+    for (int32_t i = 0; i < holder->used; ++i)
+        to[i] = from[i];
+    larger->used = holder->used;
+    larger->sign = holder->sign;
+    holder.Reset(larger);
+    return true;
+}
+
+// x[i] -= y * q for i < count; the caller knows that y * q does not exceed x. q < 2^16.
+void SubtractMultiple(uint32_t* x, const uint32_t* y, int32_t count, uint32_t q) {
+    uint32_t carry = 0;
+    uint32_t borrow = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const uint32_t low = (y[i] & kHalf) * q + carry;
+        const uint32_t high = (y[i] >> 16) * q + (low >> 16);
+        carry = high >> 16;
+        const uint32_t a = (x[i] & kHalf) - (low & kHalf) - borrow;
+        borrow = (a >> 16) & 1;
+        const uint32_t b = (x[i] >> 16) - (high & kHalf) - borrow;
+        borrow = (b >> 16) & 1;
+        x[i] = (b << 16) | (a & kHalf);
+    }
+}
+
+}  // namespace
+
+BigNumber* AllocateBlock(int32_t sizeClass) {
+    if (sizeClass < 0 || sizeClass > kLargestSizeClass) return nullptr;
+    BigNumber* number = pool[sizeClass];
+    if (number != nullptr) {
+        pool[sizeClass] = number->link;
+    } else {
+        const uint32_t bytes =
+            static_cast<uint32_t>(sizeof(BigNumber)) + (uint32_t{4} << sizeClass);
+        number = static_cast<BigNumber*>(MireAlloc(bytes));
+        if (number == nullptr) return nullptr;
+        number->sizeClass = sizeClass;
+        number->capacity = int32_t{1} << sizeClass;
+    }
+    number->link = nullptr;
+    number->sign = 0;
+    number->used = 0;
+    return number;
+}
+
+void ReleaseBlock(BigNumber* number) {
+    if (number == nullptr) return;
+    number->link = pool[number->sizeClass];
+    pool[number->sizeClass] = number;
+}
+
+void ReleasePoolAndCache() {
+    for (BigNumber*& slot : fivePowers) {
+        MireFree(slot);
+        slot = nullptr;
+    }
+    for (BigNumber*& head : pool) {
+        while (head != nullptr) {
+            BigNumber* next = head->link;
+            MireFree(head);
+            head = next;
+        }
+    }
+}
+
+bool SetValue(BigHolder& holder, uint32_t low, uint32_t high) {
+    BigNumber* number = AllocateBlock(1);
+    if (number == nullptr) return false;
+    uint32_t* x = Words(number);
+    x[0] = low;
+    x[1] = high;
+    number->used = high != 0 ? 2 : 1;
+    holder.Reset(number);
+    return true;
+}
+
+bool Copy(BigHolder& result, const BigNumber* a) {
+    BigNumber* number = AllocateBlock(a->sizeClass);
+    if (number == nullptr) return false;
+    const uint32_t* from = Words(a);
+    uint32_t* to = Words(number);
+    for (int32_t i = 0; i < a->used; ++i)
+        to[i] = from[i];
+    number->used = a->used;
+    number->sign = a->sign;
+    result.Reset(number);
+    return true;
+}
+
+bool MultiplyAdd(BigHolder& holder, uint32_t multiplier, uint32_t addend) {
+    uint32_t* x = Words(holder.get());
+    const int32_t used = holder->used;
+    uint32_t carry = addend;
+    for (int32_t i = 0; i < used; ++i) {
+        const uint32_t low = (x[i] & kHalf) * multiplier + carry;
+        const uint32_t high = (x[i] >> 16) * multiplier + (low >> 16);
+        carry = high >> 16;
+        x[i] = (high << 16) | (low & kHalf);
+    }
+    if (carry != 0) {
+        if (!Reserve(holder, used + 1)) return false;
+        Words(holder.get())[used] = carry;
+        holder->used = used + 1;
+    }
+    return true;
+}
+
+bool ShiftLeft(BigHolder& holder, int32_t bits) {
+    const int32_t wordShift = bits >> 5;
+    const int32_t bitShift = bits & 31;
+    const int32_t used = holder->used;
+    if (!Reserve(holder, used + wordShift + 1)) return false;
+    uint32_t* x = Words(holder.get());
+    // From the top down, so the words are moved in place before they are overwritten.
+    if (bitShift != 0) {
+        const uint32_t spill = x[used - 1] >> (32 - bitShift);
+        for (int32_t i = used - 1; i > 0; --i) {
+            x[i + wordShift] = (x[i] << bitShift) | (x[i - 1] >> (32 - bitShift));
+        }
+        x[wordShift] = x[0] << bitShift;
+        x[used + wordShift] = spill;
+        holder->used = used + wordShift + (spill != 0 ? 1 : 0);
+    } else {
+        for (int32_t i = used - 1; i >= 0; --i)
+            x[i + wordShift] = x[i];
+        holder->used = used + wordShift;
+    }
+    for (int32_t i = 0; i < wordShift; ++i)
+        x[i] = 0;
+    return true;
+}
+
+bool Multiply(BigHolder& result, const BigNumber* a, const BigNumber* b) {
+    const int32_t wordsA = a->used;
+    const int32_t wordsB = b->used;
+    BigNumber* product = AllocateBlock(ClassForWords(wordsA + wordsB));
+    if (product == nullptr) return false;
+    uint32_t* r = Words(product);
+    const uint32_t* x = Words(a);
+    const uint32_t* y = Words(b);
+    for (int32_t i = 0; i < wordsA + wordsB; ++i)
+        r[i] = 0;
+
+    for (int32_t j = 0; j < wordsB; ++j) {
+        uint32_t* row = r + j;
+        // The low half of y[j] lands on whole words of the row.
+        uint32_t half = y[j] & kHalf;
+        if (half != 0) {
+            uint32_t carry = 0;
+            for (int32_t i = 0; i < wordsA; ++i) {
+                const uint32_t low = (x[i] & kHalf) * half + (row[i] & kHalf) + carry;
+                carry = low >> 16;
+                const uint32_t high = (x[i] >> 16) * half + (row[i] >> 16) + carry;
+                carry = high >> 16;
+                row[i] = (high << 16) | (low & kHalf);
+            }
+            row[wordsA] = carry;
+        }
+        // The high half of y[j] is shifted by 16 bits: each half of x meets the opposite half
+        // of the row's word.
+        half = y[j] >> 16;
+        if (half != 0) {
+            uint32_t carry = 0;
+            uint32_t pending = row[0];
+            for (int32_t i = 0; i < wordsA; ++i) {
+                const uint32_t low = (x[i] & kHalf) * half + (pending >> 16) + carry;
+                carry = low >> 16;
+                row[i] = (low << 16) | (pending & kHalf);
+                pending = row[i + 1];
+                const uint32_t high = (x[i] >> 16) * half + (pending & kHalf) + carry;
+                carry = high >> 16;
+                pending = (pending & ~kHalf) | (high & kHalf);
+            }
+            row[wordsA] = (carry << 16) | (pending & kHalf);
+        }
+    }
+    product->used = wordsA + wordsB;
+    Trim(product);
+    result.Reset(product);
+    return true;
+}
+
+bool Add(BigHolder& result, const BigNumber* a, const BigNumber* b) {
+    if (a->used < b->used) {
+        const BigNumber* t = a;
+        a = b;
+        b = t;
+    }
+    const int32_t wordsA = a->used;
+    const int32_t wordsB = b->used;
+    if (result.get() == nullptr || result->capacity < wordsA + 1) {
+        BigNumber* sum = AllocateBlock(ClassForWords(wordsA + 1));
+        if (sum == nullptr) return false;
+        result.Reset(sum);
+    }
+    uint32_t* r = Words(result.get());
+    const uint32_t* x = Words(a);
+    const uint32_t* y = Words(b);
+    uint32_t carry = 0;
+    for (int32_t i = 0; i < wordsA; ++i) {
+        const uint32_t yi = i < wordsB ? y[i] : 0;
+        const uint32_t low = (x[i] & kHalf) + (yi & kHalf) + carry;
+        const uint32_t high = (x[i] >> 16) + (yi >> 16) + (low >> 16);
+        carry = high >> 16;
+        r[i] = (high << 16) | (low & kHalf);
+    }
+    r[wordsA] = carry;
+    result->used = wordsA + (carry != 0 ? 1 : 0);
+    result->sign = 0;
+    return true;
+}
+
+bool MultiplyPowerOfFive(BigHolder& holder, int32_t exponent) {
+    static const uint32_t kSmallPowers[4] = {1, 5, 25, 125};
+    if ((exponent & 3) != 0 && !MultiplyAdd(holder, kSmallPowers[exponent & 3], 0)) return false;
+    exponent >>= 2;
+    for (int32_t slot = 0; exponent != 0; ++slot, exponent >>= 1) {
+        if (slot >= kFivePowerSlots) return false;
+        if (fivePowers[slot] == nullptr) {
+            BigHolder made;
+            if (slot == 0) {
+                if (!SetValue(made, 625, 0)) return false;
+            } else if (!Multiply(made, fivePowers[slot - 1], fivePowers[slot - 1])) {
+                return false;
+            }
+            // A cached power leaves the pool's care for good.
+            fivePowers[slot] = made.Release();
+        }
+        if ((exponent & 1) != 0) {
+            BigHolder product;
+            if (!Multiply(product, holder.get(), fivePowers[slot])) return false;
+            holder.Swap(product);
+        }
+    }
+    return true;
+}
+
+int Compare(const BigNumber* a, const BigNumber* b) {
+    if (a->used != b->used) return a->used < b->used ? -1 : 1;
+    const uint32_t* x = Words(a);
+    const uint32_t* y = Words(b);
+    for (int32_t i = a->used - 1; i >= 0; --i) {
+        if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
+    }
+    return 0;
+}
+
+bool IsZero(const BigNumber* a) {
+    return a->used == 1 && Words(a)[0] == 0;
+}
+
+int32_t BitLength(const BigNumber* a) {
+    uint32_t top = Words(a)[a->used - 1];
+    int32_t bits = 32 * (a->used - 1);
+    while (top != 0) {
+        ++bits;
+        top >>= 1;
+    }
+    return bits;
+}
+
+uint32_t QuotientDigit(BigNumber* b, const BigNumber* s) {
+    const int32_t count = s->used;
+    if (b->used < count) return 0;
+    uint32_t* x = Words(b);
+    const uint32_t* y = Words(s);
+    uint32_t q = x[count - 1] / (y[count - 1] + 1);
+    if (q != 0) {
+        SubtractMultiple(x, y, count, q);
+        Trim(b);
+    }
+    if (Compare(b, s) >= 0) {
+        ++q;
+        SubtractMultiple(x, y, count, 1);
+        Trim(b);
+    }
+    return q;
+}
+
+}  // namespace mire::format

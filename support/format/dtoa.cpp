@@ -1,0 +1,633 @@
+// DoubleToDecimal: correctly rounded binary-to-decimal conversion of doubles.
+//
+// The value is split into an integer significand and a power of two, the decimal exponent k
+// is estimated, and the digits come from one of three paths, cheapest first:
+//  - whole numbers below 10^15: exact arithmetic on doubles holding integers;
+//  - modes 2 to 5 with at most 14 digits: a floating-point scaling by 10^-k with a proven
+//    error bound; when the bound cannot decide a rounding the exact path takes over;
+//  - otherwise the exact path: the ratio value / 10^k as two big numbers, one digit per
+//    quotient, with Steele and White's stopping rule for the shortest modes.
+//
+// No path depends on the processor's rounding mode or on flush-to-zero: decisions made with
+// floating point either use only exact operations or allow one full unit of error per
+// rounded operation (enough for every rounding direction) and refuse to decide otherwise; the
+// floating-point path never sees a subnormal value.
+//
+// Sections: constants and state; the value taken apart; digit strings and the result
+// block; the small-integer path; the floating-point path; the exact path; the entry.
+#include "dtoa.h"
+
+#include <bit>
+#include <string.h>
+
+#include "big_number.h"
+#include "dtoa_testing.h"
+
+using mire::format::BigHolder;
+using mire::format::BigNumber;
+
+namespace {
+
+static_assert(std::endian::native == std::endian::little,
+              "the double is read as two 32-bit words, the low-order word first");
+
+// Exact as doubles.
+constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int32_t kLargestExactTen = 22;
+// For larger scaling; all but the first are rounded.
+constexpr double kBigTens[] = {1e16, 1e32, 1e64, 1e128, 1e256};
+
+constexpr int32_t kQuickMaxDigits = 14;
+constexpr int32_t kSmallIntegerMaxExponent = 14;
+constexpr int32_t kShortestDigits = 18;
+constexpr int32_t kSpecialPosition = 9999;
+
+// Added to the estimate of log10 so that no rounding of its evaluation can make it fall
+// short: the published formula is at most about 1e-13 below log10 in exact arithmetic, and
+// its four operations on values below 330 add less than 1e-12 in any rounding direction.
+// The estimate stays at most one too high, which every path corrects.
+constexpr double kEstimateMargin = 1e-10;
+
+// The block of the last result and its size class (the digits overwrite its header).
+char* lastResult = nullptr;
+int32_t lastResultClass = 0;
+
+enum class Style {
+    kShortest,        // mode 0
+    kShortestStrict,  // mode 1: a decimal halfway to a neighbour never counts
+    kSignificant,     // modes 2, 4, 6, 8
+    kFixed,           // modes 3, 5, 7, 9
+};
+
+struct Request {
+    Style style;
+    int32_t limit;  // digits to produce (for kFixed, from the estimated k)
+    bool tryQuick;
+};
+
+double FromWords(uint32_t low, uint32_t high) {
+    const uint32_t words[2] = {low, high};
+    double value;
+    memcpy(&value, words, sizeof value);
+    return value;
+}
+
+int32_t BitLength32(uint32_t x) {
+    int32_t bits = 0;
+    while (x != 0) {
+        ++bits;
+        x >>= 1;
+    }
+    return bits;
+}
+
+// ---- The value taken apart ----
+
+struct Parts {
+    uint32_t low, high;   // the significand, trailing zero bits removed
+    int32_t exponent;     // value = significand * 2^exponent
+    int32_t ulpExponent;  // the gap to the next double above is 2^ulpExponent
+    int32_t bits;         // significant bits of the significand
+    bool subnormal;
+    bool evenSignificand;  // the stored significand is even
+    bool narrowBelow;      // the gap to the next double below is half the gap above
+    double normalized;     // the significand scaled into [1, 2)
+};
+
+// From the two words of a finite, non-zero magnitude; bit operations only.
+Parts TakeApart(uint32_t low, uint32_t high) {
+    Parts parts{};
+    const uint32_t biased = high >> 20;
+    uint32_t significandHigh = high & 0xFFFFF;
+    uint32_t significandLow = low;
+    parts.subnormal = biased == 0;
+    parts.evenSignificand = (low & 1) == 0;
+    parts.narrowBelow = significandHigh == 0 && significandLow == 0 && biased > 1;
+    if (!parts.subnormal) significandHigh |= 0x100000;
+    parts.ulpExponent = parts.subnormal ? -1074 : static_cast<int32_t>(biased) - 1075;
+
+    int32_t zeros = 0;
+    if (significandLow == 0) {
+        significandLow = significandHigh;
+        significandHigh = 0;
+        zeros = 32;
+    }
+    const int32_t trailing = std::countr_zero(significandLow);
+    if (trailing != 0) {
+        significandLow = (significandLow >> trailing) | (significandHigh << (32 - trailing));
+        significandHigh >>= trailing;
+    }
+    zeros += trailing;
+    parts.low = significandLow;
+    parts.high = significandHigh;
+    parts.exponent = parts.ulpExponent + zeros;
+    parts.bits =
+        significandHigh != 0 ? 32 + BitLength32(significandHigh) : BitLength32(significandLow);
+
+    // Shift the significand up to 53 bits and give it the exponent of 1.
+    const int32_t up = 53 - parts.bits;
+    uint32_t normalHigh = significandHigh;
+    uint32_t normalLow = significandLow;
+    if (up >= 32) {
+        normalHigh = normalLow << (up - 32);
+        normalLow = 0;
+    } else if (up > 0) {
+        normalHigh = (normalHigh << up) | (normalLow >> (32 - up));
+        normalLow <<= up;
+    }
+    parts.normalized = FromWords(normalLow, (normalHigh & 0xFFFFF) | 0x3FF00000);
+    return parts;
+}
+
+// floor(log10 value) or one more, from the tangent of log10 at 1.5.
+int32_t EstimateExponent(const Parts& parts) {
+    const int32_t binaryExponent = parts.exponent + parts.bits - 1;
+    const double estimate = (parts.normalized - 1.5) * 0.289529654602168 + 0.1760912590558 +
+                            binaryExponent * 0.301029995663981 + kEstimateMargin;
+    int32_t k = static_cast<int32_t>(estimate);
+    if (estimate < 0 && estimate != k) --k;
+    return k;
+}
+
+// ---- Digit strings and the result block ----
+
+struct Digits {
+    char* text;
+    int32_t length;
+    int32_t k;  // decimal exponent of the first digit
+};
+
+// Adds one unit in the last place, dropping the nines that carry (and so every trailing
+// zero). A carry out of the first digit leaves "1" and raises k.
+void RoundUp(Digits& out) {
+    while (out.length > 0 && out.text[out.length - 1] == '9')
+        --out.length;
+    if (out.length == 0) {
+        out.text[0] = '1';
+        out.length = 1;
+        ++out.k;
+        return;
+    }
+    ++out.text[out.length - 1];
+}
+
+void StripZeros(Digits& out) {
+    while (out.length > 1 && out.text[out.length - 1] == '0')
+        --out.length;
+}
+
+// The value rounds to one unit of the position above its first digit.
+void OneDigit(Digits& out) {
+    out.text[0] = '1';
+    out.length = 1;
+    ++out.k;
+}
+
+// Nothing left after rounding: "0" with position 1.
+void NoDigits(Digits& out) {
+    out.text[0] = '0';
+    out.length = 1;
+    out.k = 0;
+}
+
+// The smallest class whose block holds more bytes than n.
+int32_t ResultClass(int32_t n) {
+    int32_t sizeClass = 0;
+    while (mire::format::NominalBlockBytes(sizeClass) <= static_cast<uint32_t>(n))
+        ++sizeClass;
+    return sizeClass;
+}
+
+// Returns a result block to the pool, first restoring the header fields the digits wrote
+// over.
+void ReturnResultBlock(char* text, int32_t sizeClass) {
+    auto* block = reinterpret_cast<BigNumber*>(text);
+    block->sizeClass = sizeClass;
+    block->capacity = int32_t{1} << sizeClass;
+    mire::format::ReleaseBlock(block);
+}
+
+void ReleaseLastResult() {
+    if (lastResult == nullptr) return;
+    ReturnResultBlock(lastResult, lastResultClass);
+    lastResult = nullptr;
+}
+
+char* ConstantResult(const char* text, size_t length, char** end) {
+    char* result = const_cast<char*>(text);
+    if (end != nullptr) *end = result + length;
+    return result;
+}
+
+// ---- The small-integer path ----
+
+// A whole number below 10^15 (so out.k is exact and at most 14). Every double here holds an
+// integer below 2^53, so every operation is exact but the division, whose quotient digit is
+// checked against the exact remainder.
+void SmallIntegerDigits(double value, const Request& request, Digits& out) {
+    const double unit = kTens[out.k];
+    const int32_t limit = request.style == Style::kSignificant || request.style == Style::kFixed
+                              ? request.limit
+                              : kShortestDigits;
+    if (limit == 0) {
+        if (value > 5 * unit) {
+            OneDigit(out);
+        } else {
+            NoDigits(out);
+        }
+        return;
+    }
+    double rest = value;
+    for (int32_t i = 1;; ++i) {
+        int32_t digit = static_cast<int32_t>(rest / unit);
+        double remainder = rest - digit * unit;
+        if (remainder < 0) {
+            --digit;
+            remainder += unit;
+        } else if (remainder >= unit) {
+            ++digit;
+            remainder -= unit;
+        }
+        out.text[out.length++] = static_cast<char>('0' + digit);
+        if (remainder == 0) break;
+        if (i == limit) {
+            const double twice = remainder + remainder;
+            if (twice > unit || (twice == unit && (digit & 1) != 0)) {
+                RoundUp(out);
+                return;
+            }
+            break;
+        }
+        rest = remainder * 10;
+    }
+    StripZeros(out);
+}
+
+// ---- The floating-point path ----
+
+// value / 10^k in floating point, then digits, with a bound on the error that allows a full
+// unit in the last place for every rounded operation. Gives up (false) when the bound cannot
+// decide the rounding; out is then untouched but for its text. value is normal.
+bool QuickDigits(double value, const Request& request, bool checkExponent, Digits& out) {
+    int32_t k = out.k;
+    int32_t limit = request.limit;
+    double scaled = value;
+    int32_t roundings = 0;  // rounded operations
+    int32_t inexact = 0;    // rounded constants
+    if (k > 0) {
+        double divisor = kTens[k & 15];
+        int32_t bits = k >> 4;
+        if ((bits & 16) != 0) {
+            // Divide by 10^256 first, so that the divisor cannot overflow.
+            scaled /= kBigTens[4];
+            ++roundings;
+            ++inexact;
+            bits &= 15;
+        }
+        for (int32_t i = 0; bits != 0; bits >>= 1, ++i) {
+            if ((bits & 1) != 0) {
+                divisor *= kBigTens[i];
+                ++roundings;
+                if (i > 0) ++inexact;
+            }
+        }
+        scaled /= divisor;
+        ++roundings;
+    } else if (k < 0) {
+        const int32_t up = -k;
+        if ((up & 15) != 0) {
+            scaled *= kTens[up & 15];
+            ++roundings;
+        }
+        for (int32_t bits = up >> 4, i = 0; bits != 0; bits >>= 1, ++i) {
+            if ((bits & 1) != 0) {
+                scaled *= kBigTens[i];
+                ++roundings;
+                if (i > 0) ++inexact;
+            }
+        }
+    }
+    if (checkExponent && scaled < 1.0 && limit > 0) {
+        // The estimate was one too high.
+        if (request.style == Style::kFixed) {
+            if (limit == 1) return false;
+            --limit;
+        }
+        --k;
+        scaled *= 10.0;
+        ++roundings;
+    }
+    if (limit > 0 && (scaled < 1.0 || scaled >= 10.0)) return false;
+
+    // The error of `scaled`, plus that of the multiplications by ten below (together less
+    // than one unit of 2^-52), with room to spare for the rounding of the bound itself.
+    const double eps = ((roundings + inexact + 1) * scaled + 16.0) * 0x1p-52;
+    if (limit == 0) {
+        // Only the rounding to a unit of the position above the first digit is asked for.
+        if (scaled > 5.0 + eps) {
+            out.k = k;
+            OneDigit(out);
+            return true;
+        }
+        if (scaled < 5.0 - eps) {
+            NoDigits(out);
+            return true;
+        }
+        return false;
+    }
+
+    const double tolerance = eps * kTens[limit - 1];
+    Digits digits{out.text, 0, k};
+    for (int32_t i = 1;; ++i) {
+        const int32_t digit = static_cast<int32_t>(scaled);
+        if (digit > 9) return false;
+        scaled -= digit;
+        digits.text[digits.length++] = static_cast<char>('0' + digit);
+        if (scaled == 0.0 || i == limit) {
+            if (scaled > 0.5 + tolerance) {
+                RoundUp(digits);
+            } else if (scaled < 0.5 - tolerance) {
+                StripZeros(digits);
+            } else {
+                return false;
+            }
+            break;
+        }
+        scaled *= 10.0;
+    }
+    out = digits;
+    return true;
+}
+
+// ---- The exact path ----
+
+// value / 10^k = B / S, and for the shortest modes the half-gaps to the neighbouring doubles
+// as low / S (below) and high / S (above). Returns false when the heap failed.
+bool ExactDigits(const Parts& parts, const Request& request, bool checkExponent, Digits& out) {
+    using namespace mire::format;
+    int32_t k = out.k;
+    int32_t limit = request.limit;
+    const bool shortest =
+        request.style == Style::kShortest || request.style == Style::kShortestStrict;
+    const int32_t fivesB = k < 0 ? -k : 0;
+    const int32_t fivesS = k > 0 ? k : 0;
+
+    // Powers of two of B, S and the lower half-gap, each at least 0.
+    int32_t twosS;
+    int32_t twosLow = 0;
+    if (shortest) {
+        const int32_t below = parts.narrowBelow ? 2 : 1;
+        twosS = k - parts.ulpExponent + below;
+        if (twosS < 0) twosS = 0;
+        twosLow = parts.ulpExponent - below + twosS - k;
+    } else {
+        twosS = k - parts.exponent;
+        if (twosS < 0) twosS = 0;
+    }
+    int32_t twosB = parts.exponent + twosS - k;
+    int32_t common = twosB < twosS ? twosB : twosS;
+    if (shortest && twosLow < common) common = twosLow;
+    twosB -= common;
+    twosS -= common;
+    twosLow -= common;
+
+    BigHolder S;
+    if (!SetValue(S, 1, 0) || !MultiplyPowerOfFive(S, fivesS)) return false;
+    // Give the top word of S its highest bit at bit 27, as QuotientDigit needs.
+    const int32_t shift = (28 - ((BitLength(S.get()) + twosS) & 31)) & 31;
+    twosS += shift;
+    twosB += shift;
+    twosLow += shift;
+    if (!ShiftLeft(S, twosS)) return false;
+
+    BigHolder B;
+    BigHolder low;
+    BigHolder high;
+    if (!SetValue(B, parts.low, parts.high)) return false;
+    if (fivesB > 0) {
+        BigHolder five;
+        BigHolder product;
+        if (!SetValue(five, 1, 0) || !MultiplyPowerOfFive(five, fivesB) ||
+            !Multiply(product, five.get(), B.get())) {
+            return false;
+        }
+        B.Swap(product);
+        if (shortest) low.Swap(five);
+    } else if (shortest && !SetValue(low, 1, 0)) {
+        return false;
+    }
+    if (!ShiftLeft(B, twosB)) return false;
+    const bool separateHigh = shortest && parts.narrowBelow;
+    if (shortest) {
+        if (!ShiftLeft(low, twosLow)) return false;
+        if (separateHigh && (!Copy(high, low.get()) || !ShiftLeft(high, 1))) return false;
+    }
+
+    if (checkExponent && Compare(B.get(), S.get()) < 0) {
+        // The estimate was one too high.
+        --k;
+        if (!MultiplyAdd(B, 10, 0)) return false;
+        if (shortest && !MultiplyAdd(low, 10, 0)) return false;
+        if (separateHigh && !MultiplyAdd(high, 10, 0)) return false;
+        if (request.style == Style::kFixed) --limit;
+    }
+    Digits digits{out.text, 0, k};
+
+    if (request.style == Style::kFixed && limit <= 0) {
+        // Rounding to a unit of the position above the first digit: 1 when the value lies
+        // above half of it, else nothing (a tie goes to the even 0).
+        if (limit == 0) {
+            if (!MultiplyAdd(S, 5, 0)) return false;
+            if (Compare(B.get(), S.get()) > 0) {
+                OneDigit(digits);
+                out = digits;
+                return true;
+            }
+        }
+        NoDigits(digits);
+        out = digits;
+        return true;
+    }
+
+    if (shortest) {
+        // Stop at the first digit where the digits so far, or the same with the last one
+        // raised, lie within half a gap of the value; take the nearer when both do.
+        const bool inclusive = request.style == Style::kShortest && parts.evenSignificand;
+        BigHolder sum;
+        for (;;) {
+            uint32_t digit = QuotientDigit(B.get(), S.get());
+            const BigNumber* upper = separateHigh ? high.get() : low.get();
+            const int below = Compare(B.get(), low.get());
+            if (!Add(sum, B.get(), upper)) return false;
+            const int above = Compare(sum.get(), S.get());
+            const bool downOk = below < 0 || (inclusive && below == 0);
+            const bool upOk = above > 0 || (inclusive && above == 0);
+            if (downOk || upOk) {
+                if (downOk && upOk) {
+                    if (!ShiftLeft(B, 1)) return false;
+                    const int half = Compare(B.get(), S.get());
+                    if (half > 0 || (half == 0 && (digit & 1) != 0)) ++digit;
+                } else if (upOk) {
+                    ++digit;
+                }
+                if (digit == 10) {
+                    digits.text[digits.length++] = '9';
+                    RoundUp(digits);
+                } else {
+                    digits.text[digits.length++] = static_cast<char>('0' + digit);
+                }
+                break;
+            }
+            digits.text[digits.length++] = static_cast<char>('0' + digit);
+            if (!MultiplyAdd(B, 10, 0) || !MultiplyAdd(low, 10, 0)) return false;
+            if (separateHigh && !MultiplyAdd(high, 10, 0)) return false;
+        }
+        StripZeros(digits);
+        out = digits;
+        return true;
+    }
+
+    uint32_t digit = 0;
+    for (int32_t i = 1;; ++i) {
+        digit = QuotientDigit(B.get(), S.get());
+        digits.text[digits.length++] = static_cast<char>('0' + digit);
+        if (IsZero(B.get())) {
+            StripZeros(digits);
+            out = digits;
+            return true;
+        }
+        if (i == limit) break;
+        if (!MultiplyAdd(B, 10, 0)) return false;
+    }
+    // Round by the remainder: above half a unit up, exactly half to the even digit.
+    if (!ShiftLeft(B, 1)) return false;
+    const int half = Compare(B.get(), S.get());
+    if (half > 0 || (half == 0 && (digit & 1) != 0)) {
+        RoundUp(digits);
+    } else {
+        StripZeros(digits);
+    }
+    out = digits;
+    return true;
+}
+
+}  // namespace
+
+// ---- The entry ----
+
+char* DoubleToDecimal(double value, int32_t mode, int32_t digits, int32_t* decimalPosition,
+                      int32_t* negative, char** end) {
+    ReleaseLastResult();
+
+    uint32_t words[2];
+    memcpy(words, &value, sizeof words);
+    const uint32_t low = words[0];
+    uint32_t high = words[1];
+    *negative = static_cast<int32_t>(high >> 31);
+    high &= 0x7FFFFFFF;
+
+    if ((high & 0x7FF00000) == 0x7FF00000) {
+        *decimalPosition = kSpecialPosition;
+        if ((high & 0xFFFFF) == 0 && low == 0) return ConstantResult("Infinity", 8, end);
+        return ConstantResult("NaN", 3, end);
+    }
+    if (high == 0 && low == 0) {
+        *decimalPosition = 1;
+        return ConstantResult("0", 1, end);
+    }
+
+    if (mode < 0 || mode > 9) mode = 0;
+    Request request;
+    request.tryQuick = mode >= 2 && mode <= 5;
+    if (mode == 0) {
+        request.style = Style::kShortest;
+    } else if (mode == 1) {
+        request.style = Style::kShortestStrict;
+    } else if (mode % 2 == 0) {
+        request.style = Style::kSignificant;
+    } else {
+        request.style = Style::kFixed;
+    }
+
+    const Parts parts = TakeApart(low, high);
+    const double magnitude = FromWords(low, high);
+    int32_t k = EstimateExponent(parts);
+    bool checkExponent = true;
+    if (k >= 0 && k <= kLargestExactTen) {
+        if (magnitude < kTens[k]) --k;
+        checkExponent = false;
+    }
+
+    // The most digits this request may produce, which sizes the result block.
+    int32_t n;
+    switch (request.style) {
+        case Style::kShortest:
+        case Style::kShortestStrict:
+            request.limit = kShortestDigits;
+            n = kShortestDigits;
+            break;
+        case Style::kSignificant:
+            request.limit =
+                digits < 1 ? 1 : (digits > kDecimalDigitsMax ? kDecimalDigitsMax : digits);
+            n = request.limit;
+            break;
+        case Style::kFixed:
+        default: {
+            // Clamped first so the sum cannot overflow; any clamped request still covers
+            // every digit a double has.
+            const int32_t places = digits < -kDecimalDigitsMax  ? -kDecimalDigitsMax
+                                   : digits > kDecimalDigitsMax ? kDecimalDigitsMax
+                                                                : digits;
+            const int32_t wanted = places + k + 1;
+            request.limit = wanted > kDecimalDigitsMax ? kDecimalDigitsMax : wanted;
+            n = request.limit < 1 ? 1 : request.limit;
+            break;
+        }
+    }
+    const int32_t resultClass = ResultClass(n);
+    BigNumber* block = mire::format::AllocateBlock(resultClass);
+    if (block == nullptr) {
+        *decimalPosition = 0;
+        if (end != nullptr) *end = nullptr;
+        return nullptr;
+    }
+
+    Digits out{reinterpret_cast<char*>(block), 0, k};
+    bool done = true;
+    if (request.style == Style::kFixed && request.limit < 0) {
+        NoDigits(out);
+    } else if (parts.exponent >= 0 && k <= kSmallIntegerMaxExponent) {
+        SmallIntegerDigits(magnitude, request, out);
+    } else {
+        done = request.tryQuick && request.limit <= kQuickMaxDigits && !parts.subnormal &&
+               QuickDigits(magnitude, request, checkExponent, out);
+        if (!done) {
+            out.length = 0;
+            out.k = k;
+            done = ExactDigits(parts, request, checkExponent, out);
+        }
+    }
+    if (!done) {
+        ReturnResultBlock(out.text, resultClass);
+        *decimalPosition = 0;
+        if (end != nullptr) *end = nullptr;
+        return nullptr;
+    }
+
+    out.text[out.length] = '\0';
+    *decimalPosition = out.k + 1;
+    if (end != nullptr) *end = out.text + out.length;
+    lastResult = out.text;
+    lastResultClass = resultClass;
+    return out.text;
+}
+
+namespace mire::dtoa_testing {
+
+void ReleaseConversionState() {
+    ReleaseLastResult();
+    mire::format::ReleasePoolAndCache();
+}
+
+}  // namespace mire::dtoa_testing
