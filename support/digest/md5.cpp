@@ -1,6 +1,6 @@
 // MD5 (RFC 1321). The transform is written out step by step so the compiler keeps the four
-// chaining words in registers; the round functions are arranged so that most of each step's
-// work does not wait for the previous step's result.
+// chaining words in registers. Each step adds its message word and constant first and
+// arranges its round function so that little of the work waits for the previous step.
 #include <string.h>
 
 #include "md5_internal.h"
@@ -31,7 +31,8 @@ inline uint32_t Rotl(uint32_t v) {
 // F(b, c, d) = (b & c) | (~b & d), as d ^ (b & (c ^ d)).
 template <int S>
 inline uint32_t StepF(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, uint32_t t) {
-    a += x + t + (d ^ (b & (c ^ d)));
+    a += x + t;
+    a += d ^ (b & (c ^ d));
     return Rotl<S>(a) + b;
 }
 
@@ -39,21 +40,24 @@ inline uint32_t StepF(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t x
 // the half without b is ready before b is.
 template <int S>
 inline uint32_t StepG(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, uint32_t t) {
-    a += x + t + (c & ~d);
+    a += x + t;
+    a += c & ~d;
     a += b & d;
     return Rotl<S>(a) + b;
 }
 
 template <int S>
 inline uint32_t StepH(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, uint32_t t) {
-    a += x + t + (b ^ c ^ d);
+    a += x + t;
+    a += b ^ (c ^ d);
     return Rotl<S>(a) + b;
 }
 
 // I(b, c, d) = c ^ (b | ~d).
 template <int S>
 inline uint32_t StepI(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, uint32_t t) {
-    a += x + t + (c ^ (b | ~d));
+    a += x + t;
+    a += c ^ (b | ~d);
     return Rotl<S>(a) + b;
 }
 
@@ -61,6 +65,11 @@ inline uint32_t StepI(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t x
 inline uint32_t Load32Le(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+// Word i of a block, read where it lies rather than copied out first.
+inline uint32_t Word(const uint8_t* block, int i) {
+    return Load32Le(block + 4 * i);
 }
 
 inline void Store32Le(uint8_t* p, uint32_t v) {
@@ -74,78 +83,75 @@ inline void Store32Le(uint8_t* p, uint32_t v) {
 void Transform(uint32_t state[4], const uint8_t* data, size_t blocks) {
     uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
     for (; blocks != 0; --blocks, data += kBlockSize) {
-        uint32_t x[16];
-        for (int i = 0; i < 16; ++i)
-            x[i] = Load32Le(data + 4 * i);
         const uint32_t a0 = a, b0 = b, c0 = c, d0 = d;
 
-        a = StepF<7>(a, b, c, d, x[0], kSine[0]);
-        d = StepF<12>(d, a, b, c, x[1], kSine[1]);
-        c = StepF<17>(c, d, a, b, x[2], kSine[2]);
-        b = StepF<22>(b, c, d, a, x[3], kSine[3]);
-        a = StepF<7>(a, b, c, d, x[4], kSine[4]);
-        d = StepF<12>(d, a, b, c, x[5], kSine[5]);
-        c = StepF<17>(c, d, a, b, x[6], kSine[6]);
-        b = StepF<22>(b, c, d, a, x[7], kSine[7]);
-        a = StepF<7>(a, b, c, d, x[8], kSine[8]);
-        d = StepF<12>(d, a, b, c, x[9], kSine[9]);
-        c = StepF<17>(c, d, a, b, x[10], kSine[10]);
-        b = StepF<22>(b, c, d, a, x[11], kSine[11]);
-        a = StepF<7>(a, b, c, d, x[12], kSine[12]);
-        d = StepF<12>(d, a, b, c, x[13], kSine[13]);
-        c = StepF<17>(c, d, a, b, x[14], kSine[14]);
-        b = StepF<22>(b, c, d, a, x[15], kSine[15]);
+        a = StepF<7>(a, b, c, d, Word(data, 0), kSine[0]);
+        d = StepF<12>(d, a, b, c, Word(data, 1), kSine[1]);
+        c = StepF<17>(c, d, a, b, Word(data, 2), kSine[2]);
+        b = StepF<22>(b, c, d, a, Word(data, 3), kSine[3]);
+        a = StepF<7>(a, b, c, d, Word(data, 4), kSine[4]);
+        d = StepF<12>(d, a, b, c, Word(data, 5), kSine[5]);
+        c = StepF<17>(c, d, a, b, Word(data, 6), kSine[6]);
+        b = StepF<22>(b, c, d, a, Word(data, 7), kSine[7]);
+        a = StepF<7>(a, b, c, d, Word(data, 8), kSine[8]);
+        d = StepF<12>(d, a, b, c, Word(data, 9), kSine[9]);
+        c = StepF<17>(c, d, a, b, Word(data, 10), kSine[10]);
+        b = StepF<22>(b, c, d, a, Word(data, 11), kSine[11]);
+        a = StepF<7>(a, b, c, d, Word(data, 12), kSine[12]);
+        d = StepF<12>(d, a, b, c, Word(data, 13), kSine[13]);
+        c = StepF<17>(c, d, a, b, Word(data, 14), kSine[14]);
+        b = StepF<22>(b, c, d, a, Word(data, 15), kSine[15]);
 
-        a = StepG<5>(a, b, c, d, x[1], kSine[16]);
-        d = StepG<9>(d, a, b, c, x[6], kSine[17]);
-        c = StepG<14>(c, d, a, b, x[11], kSine[18]);
-        b = StepG<20>(b, c, d, a, x[0], kSine[19]);
-        a = StepG<5>(a, b, c, d, x[5], kSine[20]);
-        d = StepG<9>(d, a, b, c, x[10], kSine[21]);
-        c = StepG<14>(c, d, a, b, x[15], kSine[22]);
-        b = StepG<20>(b, c, d, a, x[4], kSine[23]);
-        a = StepG<5>(a, b, c, d, x[9], kSine[24]);
-        d = StepG<9>(d, a, b, c, x[14], kSine[25]);
-        c = StepG<14>(c, d, a, b, x[3], kSine[26]);
-        b = StepG<20>(b, c, d, a, x[8], kSine[27]);
-        a = StepG<5>(a, b, c, d, x[13], kSine[28]);
-        d = StepG<9>(d, a, b, c, x[2], kSine[29]);
-        c = StepG<14>(c, d, a, b, x[7], kSine[30]);
-        b = StepG<20>(b, c, d, a, x[12], kSine[31]);
+        a = StepG<5>(a, b, c, d, Word(data, 1), kSine[16]);
+        d = StepG<9>(d, a, b, c, Word(data, 6), kSine[17]);
+        c = StepG<14>(c, d, a, b, Word(data, 11), kSine[18]);
+        b = StepG<20>(b, c, d, a, Word(data, 0), kSine[19]);
+        a = StepG<5>(a, b, c, d, Word(data, 5), kSine[20]);
+        d = StepG<9>(d, a, b, c, Word(data, 10), kSine[21]);
+        c = StepG<14>(c, d, a, b, Word(data, 15), kSine[22]);
+        b = StepG<20>(b, c, d, a, Word(data, 4), kSine[23]);
+        a = StepG<5>(a, b, c, d, Word(data, 9), kSine[24]);
+        d = StepG<9>(d, a, b, c, Word(data, 14), kSine[25]);
+        c = StepG<14>(c, d, a, b, Word(data, 3), kSine[26]);
+        b = StepG<20>(b, c, d, a, Word(data, 8), kSine[27]);
+        a = StepG<5>(a, b, c, d, Word(data, 13), kSine[28]);
+        d = StepG<9>(d, a, b, c, Word(data, 2), kSine[29]);
+        c = StepG<14>(c, d, a, b, Word(data, 7), kSine[30]);
+        b = StepG<20>(b, c, d, a, Word(data, 12), kSine[31]);
 
-        a = StepH<4>(a, b, c, d, x[5], kSine[32]);
-        d = StepH<11>(d, a, b, c, x[8], kSine[33]);
-        c = StepH<16>(c, d, a, b, x[11], kSine[34]);
-        b = StepH<23>(b, c, d, a, x[14], kSine[35]);
-        a = StepH<4>(a, b, c, d, x[1], kSine[36]);
-        d = StepH<11>(d, a, b, c, x[4], kSine[37]);
-        c = StepH<16>(c, d, a, b, x[7], kSine[38]);
-        b = StepH<23>(b, c, d, a, x[10], kSine[39]);
-        a = StepH<4>(a, b, c, d, x[13], kSine[40]);
-        d = StepH<11>(d, a, b, c, x[0], kSine[41]);
-        c = StepH<16>(c, d, a, b, x[3], kSine[42]);
-        b = StepH<23>(b, c, d, a, x[6], kSine[43]);
-        a = StepH<4>(a, b, c, d, x[9], kSine[44]);
-        d = StepH<11>(d, a, b, c, x[12], kSine[45]);
-        c = StepH<16>(c, d, a, b, x[15], kSine[46]);
-        b = StepH<23>(b, c, d, a, x[2], kSine[47]);
+        a = StepH<4>(a, b, c, d, Word(data, 5), kSine[32]);
+        d = StepH<11>(d, a, b, c, Word(data, 8), kSine[33]);
+        c = StepH<16>(c, d, a, b, Word(data, 11), kSine[34]);
+        b = StepH<23>(b, c, d, a, Word(data, 14), kSine[35]);
+        a = StepH<4>(a, b, c, d, Word(data, 1), kSine[36]);
+        d = StepH<11>(d, a, b, c, Word(data, 4), kSine[37]);
+        c = StepH<16>(c, d, a, b, Word(data, 7), kSine[38]);
+        b = StepH<23>(b, c, d, a, Word(data, 10), kSine[39]);
+        a = StepH<4>(a, b, c, d, Word(data, 13), kSine[40]);
+        d = StepH<11>(d, a, b, c, Word(data, 0), kSine[41]);
+        c = StepH<16>(c, d, a, b, Word(data, 3), kSine[42]);
+        b = StepH<23>(b, c, d, a, Word(data, 6), kSine[43]);
+        a = StepH<4>(a, b, c, d, Word(data, 9), kSine[44]);
+        d = StepH<11>(d, a, b, c, Word(data, 12), kSine[45]);
+        c = StepH<16>(c, d, a, b, Word(data, 15), kSine[46]);
+        b = StepH<23>(b, c, d, a, Word(data, 2), kSine[47]);
 
-        a = StepI<6>(a, b, c, d, x[0], kSine[48]);
-        d = StepI<10>(d, a, b, c, x[7], kSine[49]);
-        c = StepI<15>(c, d, a, b, x[14], kSine[50]);
-        b = StepI<21>(b, c, d, a, x[5], kSine[51]);
-        a = StepI<6>(a, b, c, d, x[12], kSine[52]);
-        d = StepI<10>(d, a, b, c, x[3], kSine[53]);
-        c = StepI<15>(c, d, a, b, x[10], kSine[54]);
-        b = StepI<21>(b, c, d, a, x[1], kSine[55]);
-        a = StepI<6>(a, b, c, d, x[8], kSine[56]);
-        d = StepI<10>(d, a, b, c, x[15], kSine[57]);
-        c = StepI<15>(c, d, a, b, x[6], kSine[58]);
-        b = StepI<21>(b, c, d, a, x[13], kSine[59]);
-        a = StepI<6>(a, b, c, d, x[4], kSine[60]);
-        d = StepI<10>(d, a, b, c, x[11], kSine[61]);
-        c = StepI<15>(c, d, a, b, x[2], kSine[62]);
-        b = StepI<21>(b, c, d, a, x[9], kSine[63]);
+        a = StepI<6>(a, b, c, d, Word(data, 0), kSine[48]);
+        d = StepI<10>(d, a, b, c, Word(data, 7), kSine[49]);
+        c = StepI<15>(c, d, a, b, Word(data, 14), kSine[50]);
+        b = StepI<21>(b, c, d, a, Word(data, 5), kSine[51]);
+        a = StepI<6>(a, b, c, d, Word(data, 12), kSine[52]);
+        d = StepI<10>(d, a, b, c, Word(data, 3), kSine[53]);
+        c = StepI<15>(c, d, a, b, Word(data, 10), kSine[54]);
+        b = StepI<21>(b, c, d, a, Word(data, 1), kSine[55]);
+        a = StepI<6>(a, b, c, d, Word(data, 8), kSine[56]);
+        d = StepI<10>(d, a, b, c, Word(data, 15), kSine[57]);
+        c = StepI<15>(c, d, a, b, Word(data, 6), kSine[58]);
+        b = StepI<21>(b, c, d, a, Word(data, 13), kSine[59]);
+        a = StepI<6>(a, b, c, d, Word(data, 4), kSine[60]);
+        d = StepI<10>(d, a, b, c, Word(data, 11), kSine[61]);
+        c = StepI<15>(c, d, a, b, Word(data, 2), kSine[62]);
+        b = StepI<21>(b, c, d, a, Word(data, 9), kSine[63]);
 
         a += a0;
         b += b0;
@@ -224,8 +230,8 @@ void MireMd5Final(MireMd5Context* context) {
     }
     memset(context->block + used, 0, kCountOffset - used);
     const uint64_t bits = context->bitCount;
-    for (uint32_t i = 0; i < 8; ++i)
-        context->block[kCountOffset + i] = static_cast<uint8_t>(bits >> (8 * i));
+    Store32Le(context->block + kCountOffset, static_cast<uint32_t>(bits));
+    Store32Le(context->block + kCountOffset + 4, static_cast<uint32_t>(bits >> 32));
     Transform(context->state, context->block, 1);
     context->buffered = 0;
     for (uint32_t i = 0; i < 4; ++i)
