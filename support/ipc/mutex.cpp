@@ -111,14 +111,19 @@ MireStatus MireLockMutex(MireObject* object, uint32_t timeout) {
             if (token != WaitResult::kTimedOut) return MIRE_E_SYSTEM;
             return forever ? MIRE_E_INVALID_STATE : MIRE_E_TIMEOUT;
         }
-        DiscardToken(record);
+        // Taken back, the token is empty again, just as a fresh one would be: it is kept
+        // rather than replaced, which spares two system calls on every lock.
     }
 
-    if (!mire::platform::CreateToken(&record->token, kTokenMaximum)) {
-        mire::platform::ReleaseSystemMutex(record->mutex);
-        return MIRE_E_NO_MEMORY;
+    if (!record->hasToken) {
+        // The token never leaves the process and has no name: it gets the default security
+        // rather than attributes built, from the heap, at every hand-over between threads.
+        if (!mire::platform::CreateToken(&record->token, kTokenMaximum)) {
+            mire::platform::ReleaseSystemMutex(record->mutex);
+            return MIRE_E_NO_MEMORY;
+        }
+        record->hasToken = true;
     }
-    record->hasToken = true;
     StoreHolder(record, self);
     return MIRE_OK;
 }

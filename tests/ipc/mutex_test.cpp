@@ -112,21 +112,6 @@ TEST_P(MutexTest, TakesOverFromEndedThread) {
     EXPECT_EQ(LockFromOtherThread(mutex_), MIRE_OK);
 }
 
-TEST_P(MutexTest, CloseByHolderReleases) {
-    if (!GetParam())
-        GTEST_SKIP() << "an unnamed mutex has no second record to see the release through";
-    const std::string name = ipctest::ObjectName("close-held");
-    MireObject* first = MireCreateMutex(name.c_str());
-    MireObject* second = MireOpenMutex(name.c_str());
-    ASSERT_NE(first, nullptr);
-    ASSERT_NE(second, nullptr);
-    ASSERT_EQ(MireLockMutex(first, 0), MIRE_OK);
-    EXPECT_EQ(LockFromOtherThread(second), MIRE_E_TIMEOUT);
-    MireCloseMutex(first);
-    EXPECT_EQ(LockFromOtherThread(second), MIRE_OK);
-    MireCloseMutex(second);
-}
-
 std::string MutexKindName(const testing::TestParamInfo<bool>& param) {
     return param.param ? "Named" : "Unnamed";
 }
@@ -155,6 +140,20 @@ TEST(Mutex, CreateAndOpen) {
     MireCloseMutex(again);
     MireCloseMutex(opened);
     MireCloseMutex(created);
+}
+
+// A holder closing its record lets the mutex go: it could never unlock it again.
+TEST(Mutex, CloseByHolderReleases) {
+    const std::string name = ipctest::ObjectName("close-held");
+    MireObject* first = MireCreateMutex(name.c_str());
+    MireObject* second = MireOpenMutex(name.c_str());
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(MireLockMutex(first, 0), MIRE_OK);
+    EXPECT_EQ(LockFromOtherThread(second), MIRE_E_TIMEOUT);
+    MireCloseMutex(first);
+    EXPECT_EQ(LockFromOtherThread(second), MIRE_OK);
+    MireCloseMutex(second);
 }
 
 // ---- Between processes ----

@@ -41,31 +41,46 @@ void RegisterForkHandler() {
 
 // ---- Deadlines and futexes ----
 
-struct Deadline {
-    explicit Deadline(uint32_t timeout) : forever(timeout == MIRE_WAIT_FOREVER) {
-        clock_gettime(CLOCK_MONOTONIC, &at);
-        at.tv_sec += timeout / 1000;
-        at.tv_nsec += static_cast<long>(timeout % 1000) * 1000000;
-        if (at.tv_nsec >= 1000000000) {
-            at.tv_sec += 1;
-            at.tv_nsec -= 1000000000;
-        }
-    }
-    bool Expired() const {
-        if (forever) return false;
+// A deadline `timeout` milliseconds from the first time it is asked about: waits that succeed
+// at once never read the clock.
+class Deadline {
+  public:
+    explicit Deadline(uint32_t timeout) : timeout_(timeout) {}
+
+    bool Expired() {
+        if (timeout_ == MIRE_WAIT_FOREVER) return false;
+        if (timeout_ == 0) return true;
+        const timespec* at = Absolute();
         timespec now;
         clock_gettime(CLOCK_MONOTONIC, &now);
-        return now.tv_sec > at.tv_sec || (now.tv_sec == at.tv_sec && now.tv_nsec >= at.tv_nsec);
+        return now.tv_sec > at->tv_sec || (now.tv_sec == at->tv_sec && now.tv_nsec >= at->tv_nsec);
     }
-    const timespec* Absolute() const { return forever ? nullptr : &at; }
 
-    bool forever;
-    timespec at;
+    // The deadline on the monotonic clock, or null for no limit.
+    const timespec* Absolute() {
+        if (timeout_ == MIRE_WAIT_FOREVER) return nullptr;
+        if (!started_) {
+            clock_gettime(CLOCK_MONOTONIC, &at_);
+            at_.tv_sec += timeout_ / 1000;
+            at_.tv_nsec += static_cast<long>(timeout_ % 1000) * 1000000;
+            if (at_.tv_nsec >= 1000000000) {
+                at_.tv_sec += 1;
+                at_.tv_nsec -= 1000000000;
+            }
+            started_ = true;
+        }
+        return &at_;
+    }
+
+  private:
+    uint32_t timeout_;
+    bool started_ = false;
+    timespec at_{};
 };
 
 // Sleeps while *word equals `expected`, until woken or the deadline (absolute, monotonic).
 // Spurious returns are fine: every caller checks its condition again.
-void FutexWait(uint32_t* word, uint32_t expected, const Deadline& deadline) {
+void FutexWait(uint32_t* word, uint32_t expected, Deadline& deadline) {
     syscall(SYS_futex, word, FUTEX_WAIT_BITSET, expected, deadline.Absolute(), nullptr,
             FUTEX_BITSET_MATCH_ANY);
 }
@@ -167,8 +182,8 @@ WaitResult LockRobust(pthread_mutex_t* mutex, uint32_t timeout) {
     } else if (timeout == MIRE_WAIT_FOREVER) {
         rc = pthread_mutex_lock(mutex);
     } else {
-        const Deadline deadline(timeout);
-        rc = pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline.at);
+        Deadline deadline(timeout);
+        rc = pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, deadline.Absolute());
     }
     switch (rc) {
         case 0:
@@ -317,28 +332,28 @@ bool CreateToken(TokenSlot* token, uint32_t maximum) {
     return true;
 }
 
-// Only the thread that holds the mutex waits on or posts its record's token, so a token that
-// is empty stays empty for the whole wait: the wait sleeps out its time without spinning.
+// Only the thread that holds the mutex waits on or posts its record's token, so the system
+// mutex already orders every access: plain loads and stores suffice, with no read-modify-write
+// on the lock's path. For the same reason a token that is empty stays empty for the whole
+// wait, which just sleeps out its time (the futex word is the count itself).
 WaitResult WaitToken(TokenSlot* token, uint32_t timeout) {
-    const Deadline deadline(timeout);
-    for (;;) {
-        uint32_t count = Atomic(token->count).load(std::memory_order_acquire);
-        if (count > 0) {
-            if (Atomic(token->count).compare_exchange_weak(count, count - 1))
-                return WaitResult::kAcquired;
-            continue;
-        }
-        if (timeout == 0 || deadline.Expired()) return WaitResult::kTimedOut;
+    const uint32_t count = Atomic(token->count).load(std::memory_order_relaxed);
+    if (count > 0) {
+        Atomic(token->count).store(count - 1, std::memory_order_relaxed);
+        return WaitResult::kAcquired;
+    }
+    Deadline deadline(timeout);
+    while (!deadline.Expired()) {
         syscall(SYS_futex, &token->count, FUTEX_WAIT_BITSET | FUTEX_PRIVATE_FLAG, 0,
                 deadline.Absolute(), nullptr, FUTEX_BITSET_MATCH_ANY);
     }
+    return WaitResult::kTimedOut;
 }
 
 bool PostToken(TokenSlot* token) {
-    uint32_t count = Atomic(token->count).load(std::memory_order_relaxed);
-    do {
-        if (count >= token->maximum) return false;
-    } while (!Atomic(token->count).compare_exchange_weak(count, count + 1));
+    const uint32_t count = Atomic(token->count).load(std::memory_order_relaxed);
+    if (count >= token->maximum) return false;
+    Atomic(token->count).store(count + 1, std::memory_order_relaxed);
     return true;
 }
 
@@ -360,7 +375,7 @@ void* OpenSystemSemaphore(const char* name, const MireWChar*) {
 
 WaitResult WaitSystemSemaphore(void* semaphore, uint32_t timeout) {
     SemaphoreState* state = StateOf<SemaphoreState>(semaphore);
-    const Deadline deadline(timeout);
+    Deadline deadline(timeout);
     for (;;) {
         uint32_t count = Atomic(state->count).load(std::memory_order_acquire);
         if (count > 0) {
@@ -368,7 +383,7 @@ WaitResult WaitSystemSemaphore(void* semaphore, uint32_t timeout) {
                 return WaitResult::kAcquired;
             continue;
         }
-        if (timeout == 0 || deadline.Expired()) return WaitResult::kTimedOut;
+        if (deadline.Expired()) return WaitResult::kTimedOut;
         // Counted before sleeping: a post that misses the count finds the word changed.
         Atomic(state->waiters).fetch_add(1);
         FutexWait(&state->count, 0, deadline);
@@ -403,13 +418,13 @@ void* OpenSystemEvent(const char* name, const MireWChar*) {
 
 WaitResult WaitSystemEvent(void* event, uint32_t timeout) {
     EventState* state = StateOf<EventState>(event);
-    const Deadline deadline(timeout);
+    Deadline deadline(timeout);
     if (!LockEvent(state)) return WaitResult::kFailed;
     if (TakeSignal(state)) {
         UnlockEvent(state);
         return WaitResult::kAcquired;
     }
-    if (timeout == 0 || deadline.Expired()) {
+    if (deadline.Expired()) {
         UnlockEvent(state);
         return WaitResult::kTimedOut;
     }
