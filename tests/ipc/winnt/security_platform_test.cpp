@@ -155,4 +155,27 @@ TEST_F(WindowsSecurity, AccessListsOfTheFlags) {
     }
 }
 
+// A token that stays open shows in the process's handle count or, where the count is not
+// kept (Wine reports 0), in the value of the next handle, which reuses the lowest free slot.
+std::pair<DWORD, HANDLE> HandleMark() {
+    DWORD count = 0;
+    GetProcessHandleCount(GetCurrentProcess(), &count);
+    HANDLE probe = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    CloseHandle(probe);
+    return {count, probe};
+}
+
+// The current user's entry opens a token each time; every one is closed again.
+TEST_F(WindowsSecurity, CurrentUserEntriesCloseTheirTokens) {
+    const auto before = HandleMark();
+    for (int i = 0; i < 20; ++i) {
+        for (uint32_t flags : {0u, 0x00000002u}) {
+            MireSecurityAttributes* built = MireBuildSecurityAttributes(groups_, flags);
+            ASSERT_NE(built, nullptr);
+            MireFreeSecurityAttributes(groups_, built);
+        }
+    }
+    EXPECT_EQ(HandleMark(), before);
+}
+
 }  // namespace
