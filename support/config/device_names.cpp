@@ -21,8 +21,9 @@ struct Token {
     uint32_t length;
 };
 
-// Cuts a zero-terminated line at its first ';', carriage return or line feed and splits the
-// rest at tabs, skipping empty tokens. Returns the number of tokens stored, at most max.
+// Cuts a line (whose text ends after its line feed or at a zero byte) at its first ';',
+// carriage return or line feed and splits the rest at tabs, skipping empty tokens. Returns the
+// number of tokens stored, at most max.
 uint32_t SplitRecord(const char* line, Token* tokens, uint32_t max) {
     const char* at = line;
     const char* end = line + strcspn(line, ";\r\n");
@@ -102,7 +103,7 @@ struct Output {
 };
 
 // Scans the database and returns the lookup's status; the names go to `out`.
-MireStatus Scan(TextFile& file, char* line, const Wanted& wanted, Output& out) {
+MireStatus Scan(TextFile& file, char* buffer, const Wanted& wanted, Output& out) {
     uint32_t vendor = kNoRecord;
     uint32_t device = kNoRecord;
     uint32_t subVendor = kNoRecord;
@@ -112,7 +113,8 @@ MireStatus Scan(TextFile& file, char* line, const Wanted& wanted, Output& out) {
 
     Token tokens[kMaxTokens];
     bool reading = true;
-    while (reading && file.ReadLine(line, kLineBufferSize) != 0) {
+    const char* line;
+    while (reading && file.NextLine(buffer, kLineBufferSize, &line) != 0) {
         // Outside the wanted vendor's records only vendor lines can change the outcome, so
         // other lines are passed over without being split.
         if (vendor != wanted.vendor) {

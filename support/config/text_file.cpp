@@ -37,7 +37,8 @@ bool TextFile::Refill() {
             heldReturn_ = false;
         }
         if (!atEnd_) {
-            const int32_t got = platform::ReadTextFile(file_, chunk_ + raw, chunkSize_ - raw);
+            // The last byte of the chunk is kept for the terminator.
+            const int32_t got = platform::ReadTextFile(file_, chunk_ + raw, chunkSize_ - 1 - raw);
             if (got <= 0) {
                 atEnd_ = true;
             } else {
@@ -71,6 +72,7 @@ bool TextFile::Refill() {
             }
         }
         end_ = out;
+        chunk_[end_] = '\0';
     }
     return true;
 }
@@ -90,6 +92,33 @@ uint32_t TextFile::ReadLine(char* line, uint32_t capacity) {
     }
     line[length] = '\0';
     return length;
+}
+
+uint32_t TextFile::NextLine(char* line, uint32_t capacity, const char** text) {
+    if (begin_ == end_ && !Refill()) {
+        line[0] = '\0';
+        *text = line;
+        return 0;
+    }
+    const char* start = chunk_ + begin_;
+    const uint32_t available = end_ - begin_;
+    const uint32_t limit = capacity - 1;
+    const auto* feed =
+        static_cast<const char*>(memchr(start, '\n', available < limit ? available : limit));
+    if (feed != nullptr) {
+        const uint32_t length = static_cast<uint32_t>(feed - start) + 1;
+        begin_ += length;
+        *text = start;
+        return length;
+    }
+    // The file's last piece, which the terminator after the chunk's bytes ends.
+    if (available < limit && atEnd_ && !heldReturn_) {
+        begin_ = end_;
+        *text = start;
+        return available;
+    }
+    *text = line;
+    return ReadLine(line, capacity);
 }
 
 }  // namespace mire::config

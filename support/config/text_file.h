@@ -22,8 +22,8 @@ constexpr uint32_t kReaderBlockSize = kLineBufferSize + kReadChunkSize;
 
 class TextFile {
   public:
-    // `chunk` (at least 2 bytes) receives the raw bytes; it belongs to the caller and must
-    // outlive the reader.
+    // `chunk` (at least 3 bytes) receives the raw bytes, and a zero byte after the last one
+    // read; it belongs to the caller and must outlive the reader.
     TextFile(char* chunk, uint32_t chunkSize) : chunk_(chunk), chunkSize_(chunkSize) {}
     ~TextFile();
     TextFile(const TextFile&) = delete;
@@ -37,6 +37,12 @@ class TextFile {
     // length; 0 at the end of the file. A read error ends the file: what was read before it
     // is still handed out.
     uint32_t ReadLine(char* line, uint32_t capacity);
+
+    // The same pieces as ReadLine, handed out where they lie when they can be: *text points
+    // into the read chunk when the whole piece is there, and into `line` (filled as ReadLine
+    // fills it) when it is not. The piece's text ends after its line feed, or at a zero byte;
+    // what follows a line feed is not part of it. Valid until the next call.
+    uint32_t NextLine(char* line, uint32_t capacity, const char** text);
 
   private:
     // Reads and translates the next bytes into the chunk; false at the end of the file.

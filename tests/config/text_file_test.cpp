@@ -29,18 +29,25 @@ std::vector<std::string> ModelPieces(const std::string& raw, size_t capacity) {
     return pieces;
 }
 
+// The pieces through ReadLine, or through NextLine when `inPlace`.
 std::vector<std::string> ReaderPieces(const std::string& path, uint32_t chunkSize,
-                                      uint32_t capacity) {
+                                      uint32_t capacity, bool inPlace = false) {
     std::vector<char> chunk(chunkSize);
     std::vector<char> line(capacity);
     mire::config::TextFile file(chunk.data(), chunkSize);
     std::vector<std::string> pieces;
     if (!file.Open(path.c_str())) return {"<not opened>"};
-    uint32_t length;
-    while ((length = file.ReadLine(line.data(), capacity)) != 0) {
-        // The piece is terminated and its length is what was read, zero bytes included.
-        EXPECT_EQ(line[length], '\0');
-        pieces.emplace_back(line.data(), length);
+    for (;;) {
+        const char* text = line.data();
+        const uint32_t length = inPlace ? file.NextLine(line.data(), capacity, &text)
+                                        : file.ReadLine(line.data(), capacity);
+        if (length == 0) break;
+        // A piece ends after its line feed or with a terminator; its length is what was
+        // read, zero bytes included.
+        if (text[length - 1] != '\n') {
+            EXPECT_EQ(text[length], '\0');
+        }
+        pieces.emplace_back(text, length);
     }
     return pieces;
 }
@@ -64,27 +71,31 @@ TEST(TextFile, MatchesTextModeLines) {
     int n = 0;
     for (const std::string& input : inputs) {
         const std::string path = testsupport::WriteTempFile("text" + std::to_string(n++), input);
-        for (uint32_t chunkSize : {2u, 3u, 4u, 5u, 7u, 64u}) {
+        for (uint32_t chunkSize : {3u, 4u, 5u, 6u, 8u, 64u}) {
             for (uint32_t capacity : {2u, 3u, 5u, 8451u}) {
                 SCOPED_TRACE("input " + std::to_string(n - 1) + ", chunk " +
                              std::to_string(chunkSize) + ", capacity " + std::to_string(capacity));
-                EXPECT_EQ(ReaderPieces(path, chunkSize, capacity), ModelPieces(input, capacity));
+                const std::vector<std::string> expected = ModelPieces(input, capacity);
+                EXPECT_EQ(ReaderPieces(path, chunkSize, capacity), expected);
+                EXPECT_EQ(ReaderPieces(path, chunkSize, capacity, true), expected);
             }
         }
     }
 }
 
 TEST(TextFile, RealChunkSize) {
-    // A CR LF pair, and a lone CR, just before, on and just after the end of the first read.
+    // A CR LF pair, and a lone CR, at the end of the first read (which leaves one byte of
+    // the chunk for the terminator) and around it.
     const uint32_t chunk = mire::config::kReadChunkSize;
     int n = 0;
-    for (uint32_t crAt : {chunk - 2, chunk - 1, chunk}) {
+    for (uint32_t crAt : {chunk - 3, chunk - 2, chunk - 1}) {
         for (const char* tail : {"\r\nport=1\r\n", "\rport=1\r\n"}) {
             const std::string input = std::string(crAt, 'q') + tail;
             const std::string path =
                 testsupport::WriteTempFile("chunk" + std::to_string(n++), input);
-            EXPECT_EQ(ReaderPieces(path, chunk, mire::config::kLineBufferSize),
-                      ModelPieces(input, mire::config::kLineBufferSize));
+            const auto expected = ModelPieces(input, mire::config::kLineBufferSize);
+            EXPECT_EQ(ReaderPieces(path, chunk, mire::config::kLineBufferSize), expected);
+            EXPECT_EQ(ReaderPieces(path, chunk, mire::config::kLineBufferSize, true), expected);
         }
     }
     EXPECT_EQ(ReaderPieces(testsupport::TempDirectory() + "absent", 16, 16),
