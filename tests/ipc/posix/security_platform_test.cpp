@@ -196,6 +196,28 @@ TEST_F(PosixSecurity, SharedMemoryObjectsIgnoreTheUmask) {
     umask(savedMask);
 }
 
+// An object whose group is one of the listed groups carries that group's rights in its
+// owning-group entry as well.
+TEST_F(PosixSecurity, OwningGroupGetsItsRights) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving the object another group needs root";
+    const std::string path = testsupport::WriteTempFile("owned-by-staff", "");
+    const int fd = open(path.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(fchown(fd, static_cast<uid_t>(-1), getgrnam("staff")->gr_gid), 0);
+    MireSecurityAttributes* attributes = MireBuildSecurityAttributes(groups_, 0x06010002u);
+    ExpectGrants(fd, attributes,
+                 {0x06010002u,
+                  0770,
+                  {{"user::", "rwx"},
+                   {"group::", "rwx"},
+                   {"group:sudo", "rw-"},
+                   {"group:staff", "rwx"},
+                   {"mask::", "rwx"},
+                   {"other::", "---"}}});
+    MireFreeSecurityAttributes(groups_, attributes);
+    close(fd);
+}
+
 // Without attributes (before MireInitialize) an object is private to its owner, whatever it
 // was created with.
 TEST(PosixSecurityDefault, NoAttributesMeansPrivate) {
