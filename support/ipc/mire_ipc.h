@@ -76,7 +76,8 @@ typedef struct MireSecurityAttributes MireSecurityAttributes;
  * Sets up the layer's process-wide state: clears the format engine's guard word, sets the
  * global-namespace flag of object names from MireIsTerminalServer, and builds the
  * access-group set, releasing a set built by an earlier call. Returns MIRE_TRUE when the
- * set exists afterwards. Must not run while another thread creates objects.
+ * set exists afterwards (on linux also when none of the groups exists on the machine).
+ * Must not run while another thread creates objects.
  */
 MIRE_API MireBool16 MireInitialize(void);
 
@@ -92,9 +93,20 @@ MIRE_API void MireTerminate(void);
  *  - any other value: bit 1 (value 2) gives the current user full access as the first
  *    entry; the highest byte is the rights byte of administrators, the second-highest that
  *    of power users, the second-lowest that of users.
- * A rights byte with bit 0 set grants full access; otherwise bit 1 read, bit 2 write, bit 3
- * execute; none of bits 0 to 3 grants nothing. On linux full access is read, write and
- * execute of the backing object, and the groups stand for local groups (see the README).
+ * A rights byte with bit 0 set grants full access (access mask 0x101FFFFF); otherwise bit 1
+ * adds read (0x80020000), bit 2 write (0x40020000), bit 3 execute (0x20020000); none of
+ * bits 0 to 3 grants nothing. The current user always gets full access.
+ *
+ * win32: the attributes are a SECURITY_ATTRIBUTES record (not inheritable) whose descriptor
+ * carries a discretionary access list of access-allowed entries in the order above, for the
+ * built-in groups S-1-5-32-544, S-1-5-32-547 and S-1-5-32-545 and the token's user.
+ * linux: they are applied to the backing object as permission bits and ACL entries: one
+ * named group entry each for administrators (the first of the groups "sudo", "wheel",
+ * "admin" that exists), power users ("staff") and users ("users"), where granted and where
+ * the group exists; full access is rwx, read r, write w, execute x. The owner gets the
+ * current user's entry and the rights of every listed group it belongs to and of users (as
+ * every account belongs to Users on Windows); others get nothing. Membership counts the
+ * effective primary group and the supplementary groups.
  *
  * Returns NULL when `groups` is NULL (before MireInitialize: the system's default security
  * applies) or when the attributes cannot be built; a single entry that cannot be added is
@@ -109,6 +121,109 @@ MIRE_API void MireFreeSecurityAttributes(const MireAccessGroups* groups,
                                          MireSecurityAttributes* attributes);
 
 /* ==== End of object records, names, initialisation and security ==== */
+
+/* ==== Mutexes, semaphores, shared memory and events ==== */
+
+/*
+ * Records. Every create and open operation hands out a record (a MireObject of its kind)
+ * that belongs to the caller until the matching close, or NULL on failure with nothing
+ * left allocated; no reason is given. A NULL name creates an unnamed, process-private object
+ * where the operation allows it; an empty name always fails. Equal names meet on one system
+ * object in every process of the machine (names are derived as MireBuildObjectName
+ * describes). Creating with a name that exists opens that object instead, keeping its own
+ * state (count, reset mode, size), and does not say which happened. A named object lives
+ * while any record over it is open in any process, also one whose process has died; once the
+ * last is closed the name is gone and opening it fails.
+ *
+ * Access flags are those of MireBuildSecurityAttributes and apply to named objects; the
+ * short create operations pass 0xFFFFFFFF for a named object and 0 for an unnamed one.
+ * Before MireInitialize objects get the system's default security (on linux: private to the
+ * creating user).
+ *
+ * Every operation on a record returns MIRE_E_BAD_PARAMETER for a NULL record and
+ * MIRE_E_INVALID_STATE for a record of another kind, checked first. Waits take a timeout in
+ * milliseconds (0 only tries, MIRE_WAIT_FOREVER waits without limit) and block the calling
+ * thread for at most that long. Close operations ignore NULL and records of other kinds.
+ * Records may be used from any thread of the process that holds them.
+ */
+
+/* Mutexes. A mutex belongs to the thread that locked it and does not nest: a second lock by
+ * the holding thread waits as if another thread held it, until its timeout, and leaves the
+ * thread holding the mutex once. */
+MIRE_API MireObject* MireCreateMutexEx(const char* name, uint32_t flags);
+MIRE_API MireObject* MireCreateMutex(const char* name);
+/* Opens an existing named mutex; NULL name: NULL. */
+MIRE_API MireObject* MireOpenMutex(const char* name);
+
+/*
+ * Takes the mutex. MIRE_OK when taken, also when its last holder (a thread, or a process)
+ * ended without unlocking it: the caller then holds it and whatever the mutex protected
+ * may be half-changed. MIRE_E_TIMEOUT when the timeout ran out; MIRE_E_SYSTEM when the
+ * system wait failed; MIRE_E_NO_MEMORY when the record's token could not be made. A second
+ * lock by the holding thread returns MIRE_E_TIMEOUT after its timeout, or with
+ * MIRE_WAIT_FOREVER MIRE_E_INVALID_STATE at once (it could never succeed). Every status
+ * but MIRE_OK leaves the caller holding the mutex exactly as before the call.
+ */
+MIRE_API MireStatus MireLockMutex(MireObject* mutex, uint32_t timeout);
+
+/* Releases the mutex: MIRE_OK, or MIRE_E_SYSTEM when the calling thread does not hold it. */
+MIRE_API MireStatus MireUnlockMutex(MireObject* mutex);
+
+/* Closes the record. A mutex that the calling thread holds through it is released first. */
+MIRE_API void MireCloseMutex(MireObject* mutex);
+
+/* Counting semaphores from 0 to 32767. Creation fails for an initial count below 0 or
+ * above 32767. */
+#define MIRE_SEMAPHORE_MAX 32767
+MIRE_API MireObject* MireCreateSemaphoreEx(const char* name, int32_t initial, uint32_t flags);
+MIRE_API MireObject* MireCreateSemaphore(const char* name, int32_t initial);
+MIRE_API MireObject* MireOpenSemaphore(const char* name);
+
+/* Takes one count: MIRE_OK, MIRE_E_TIMEOUT, or MIRE_E_SYSTEM when the wait failed. */
+MIRE_API MireStatus MireWaitSemaphore(MireObject* semaphore, uint32_t timeout);
+
+/* Adds `count` and stores the count before the post in *previous when it is given.
+ * MIRE_E_BAD_PARAMETER for a NULL record or a count above 32767 (before the kind is
+ * checked); MIRE_E_SYSTEM for a count of 0 or less, and when the post would pass 32767. A
+ * refused post changes nothing and leaves *previous untouched. */
+MIRE_API MireStatus MirePostSemaphore(MireObject* semaphore, int32_t count, int32_t* previous);
+MIRE_API void MireCloseSemaphore(MireObject* semaphore);
+
+/*
+ * Shared memory: a block of `size` bytes (above 0), zero-filled when new, mapped for reading
+ * and writing at MireGetSharedMemoryAddress. The name is required. A block that exists keeps
+ * the size it was created with, whatever size a later create asks for. On win32 a name in
+ * the "Global\" namespace (after MireInitialize on a Terminal Services system) needs the
+ * privilege to create global objects, which standard users lack: creation then fails.
+ */
+MIRE_API MireObject* MireCreateSharedMemoryEx(const char* name, uint32_t size, uint32_t flags);
+MIRE_API MireObject* MireCreateSharedMemory(const char* name, uint32_t size);
+MIRE_API MireObject* MireOpenSharedMemory(const char* name);
+/* The block's address in this process, valid until the record is closed; NULL for a NULL
+ * record or one of another kind. */
+MIRE_API void* MireGetSharedMemoryAddress(MireObject* sharedMemory);
+MIRE_API void MireCloseSharedMemory(MireObject* sharedMemory);
+
+/*
+ * Events. A manual-reset event stays signalled until reset and releases every waiter; an
+ * automatic one releases one waiter and is unsignalled again. Non-zero flags mean yes.
+ * MireWaitEvent: MIRE_OK when signalled, MIRE_E_TIMEOUT, MIRE_E_SYSTEM when the wait failed.
+ * MireSetEvent, MireResetEvent and MirePulseEvent: MIRE_OK, or MIRE_E_INVALID_STATE when the
+ * system refuses. A pulse releases the threads waiting at that moment (all for manual reset,
+ * one for automatic) and leaves the event unsignalled; with no waiter it does nothing.
+ */
+MIRE_API MireObject* MireCreateEventEx(const char* name, MireBool16 manualReset,
+                                       MireBool16 initialState, uint32_t flags);
+MIRE_API MireObject* MireCreateEvent(const char* name, MireBool16 manualReset,
+                                     MireBool16 initialState);
+MIRE_API MireObject* MireOpenEvent(const char* name);
+MIRE_API MireStatus MireWaitEvent(MireObject* event, uint32_t timeout);
+MIRE_API MireStatus MireSetEvent(MireObject* event);
+MIRE_API MireStatus MireResetEvent(MireObject* event);
+MIRE_API MireStatus MirePulseEvent(MireObject* event);
+MIRE_API void MireCloseEvent(MireObject* event);
+
+/* ==== End of mutexes, semaphores, shared memory and events ==== */
 
 #ifdef __cplusplus
 }
