@@ -2,6 +2,7 @@
 // also one of a process that was killed, and processes that create, open and close one name
 // at once always meet on one object.
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ipc_test_support.h"
@@ -122,6 +123,51 @@ TEST(Lifetime, ProcessesCreatingAndClosingAtOnceMeetOnOneObject) {
               static_cast<uint32_t>(kChildren * kRounds));
     MireCloseSharedMemory(block);
     EXPECT_TRUE(ipctest::NothingLeft(mutexName));
+}
+
+// Waits without limit on the event and the semaphore from two threads until it is killed.
+MIRE_CHILD_ROLE(lifetime_wait_forever) {
+    MireObject* event = MireOpenEvent(args.at(0).c_str());
+    MireObject* semaphore = MireOpenSemaphore(args.at(0).c_str());
+    MireObject* ready = MireOpenSemaphore(args.at(1).c_str());
+    if (event == nullptr || semaphore == nullptr || ready == nullptr) return 2;
+    std::thread([semaphore] { MireWaitSemaphore(semaphore, MIRE_WAIT_FOREVER); }).detach();
+    MirePostSemaphore(ready, 1, nullptr);
+    MireWaitEvent(event, MIRE_WAIT_FOREVER);
+    return 1;
+}
+
+// A waiter killed inside its wait leaves the objects working for everyone else.
+TEST(Lifetime, WaiterKilledInsideAWaitLeavesNothingStuck) {
+    const std::string name = ipctest::ObjectName("killed-waiter");
+    const std::string readyName = ipctest::ObjectName("killed-waiter-ready");
+    MireObject* event = MireCreateEvent(name.c_str(), 0, 0);
+    MireObject* semaphore = MireCreateSemaphore(name.c_str(), 0);
+    MireObject* ready = MireCreateSemaphore(readyName.c_str(), 0);
+    ASSERT_NE(event, nullptr);
+    ASSERT_NE(semaphore, nullptr);
+    ASSERT_NE(ready, nullptr);
+    testsupport::StartedProcess waiter =
+        testsupport::StartChild("lifetime_wait_forever", {name, readyName});
+    ASSERT_EQ(MireWaitSemaphore(ready, 20000), MIRE_OK);
+    ipctest::SleepMs(200);
+    testsupport::KillProcess(waiter);
+
+    EXPECT_EQ(MirePostSemaphore(semaphore, 2, nullptr), MIRE_OK);
+    EXPECT_EQ(MireWaitSemaphore(semaphore, 0), MIRE_OK);
+    EXPECT_EQ(MireWaitSemaphore(semaphore, 0), MIRE_OK);
+    EXPECT_EQ(MireSetEvent(event), MIRE_OK);
+    EXPECT_EQ(MireWaitEvent(event, 0), MIRE_OK);
+    // A pulse still reaches a living waiter.
+    MireStatus released = MIRE_E_SYSTEM;
+    std::thread living([&] { released = MireWaitEvent(event, 5000); });
+    ipctest::SleepMs(200);
+    EXPECT_EQ(MirePulseEvent(event), MIRE_OK);
+    living.join();
+    EXPECT_EQ(released, MIRE_OK);
+    MireCloseSemaphore(ready);
+    MireCloseSemaphore(semaphore);
+    MireCloseEvent(event);
 }
 
 }  // namespace
