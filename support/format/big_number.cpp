@@ -51,10 +51,11 @@ bool Reserve(BigHolder& holder, int32_t words) {
 }
 
 // x[i] -= y * q for i < count; the caller knows that y * q does not exceed x. q < 2^16.
-void SubtractMultiple(uint32_t* x, const uint32_t* y, int32_t count, uint32_t q) {
+// Words of y below `start` are zero and leave x as it is.
+void SubtractMultiple(uint32_t* x, const uint32_t* y, int32_t start, int32_t count, uint32_t q) {
     uint32_t carry = 0;
     uint32_t borrow = 0;
-    for (int32_t i = 0; i < count; ++i) {
+    for (int32_t i = start; i < count; ++i) {
         const uint32_t low = (y[i] & kHalf) * q + carry;
         const uint32_t high = (y[i] >> 16) * q + (low >> 16);
         carry = high >> 16;
@@ -135,7 +136,13 @@ bool MultiplyAdd(BigHolder& holder, uint32_t multiplier, uint32_t addend) {
     uint32_t* x = Words(holder.get());
     const int32_t used = holder->used;
     uint32_t carry = addend;
-    for (int32_t i = 0; i < used; ++i) {
+    // Zero words at the bottom stay zero when nothing is added.
+    int32_t i = 0;
+    if (addend == 0) {
+        while (i < used && x[i] == 0)
+            ++i;
+    }
+    for (; i < used; ++i) {
         const uint32_t low = (x[i] & kHalf) * multiplier + carry;
         const uint32_t high = (x[i] >> 16) * multiplier + (low >> 16);
         carry = high >> 16;
@@ -279,6 +286,16 @@ bool MultiplyPowerOfFive(BigHolder& holder, int32_t exponent) {
     return true;
 }
 
+bool SumSurelyBelow(const BigNumber* a, const BigNumber* b, const BigNumber* s) {
+    const int32_t count = s->used;
+    if (a->used > count || b->used > count) return false;
+    // a < (ta + 1) * W^(count-1) and likewise b, with W = 2^32.
+    const uint32_t ta = a->used == count ? Words(a)[count - 1] : 0;
+    const uint32_t tb = b->used == count ? Words(b)[count - 1] : 0;
+    const uint32_t ts = Words(s)[count - 1];
+    return ta < ts && tb < ts && ta + tb + 2 <= ts;
+}
+
 int Compare(const BigNumber* a, const BigNumber* b) {
     if (a->used != b->used) return a->used < b->used ? -1 : 1;
     const uint32_t* x = Words(a);
@@ -308,16 +325,56 @@ uint32_t QuotientDigit(BigNumber* b, const BigNumber* s) {
     if (b->used < count) return 0;
     uint32_t* x = Words(b);
     const uint32_t* y = Words(s);
+    // Powers of two in s leave its low words zero (all but one when s is one).
+    int32_t start = 0;
+    while (y[start] == 0)
+        ++start;
     uint32_t q = x[count - 1] / (y[count - 1] + 1);
     if (q != 0) {
-        SubtractMultiple(x, y, count, q);
+        SubtractMultiple(x, y, start, count, q);
         Trim(b);
     }
     if (Compare(b, s) >= 0) {
         ++q;
-        SubtractMultiple(x, y, count, 1);
+        SubtractMultiple(x, y, start, count, 1);
         Trim(b);
     }
+    return q;
+}
+
+uint32_t QuotientDigitTimesTen(BigNumber* b, const BigNumber* s, bool* scaled) {
+    *scaled = false;
+    const int32_t count = s->used;
+    uint32_t* x = Words(b);
+    const uint32_t* y = Words(s);
+    // With all but the top word of s zero the plain quotient costs next to nothing, and the
+    // block of b must have room for as many words as s.
+    if (y[0] == 0 || b->used > count || b->capacity < count) return QuotientDigit(b, s);
+    const uint32_t top = b->used == count ? x[count - 1] : 0;
+    const uint32_t q = top / (y[count - 1] + 1);
+    // b < (top + 1) * W^(count-1) <= (q + 1) * s, so q is the digit itself.
+    if (top + 1 > (q + 1) * y[count - 1]) return QuotientDigit(b, s);
+    for (int32_t i = b->used; i < count; ++i)
+        x[i] = 0;
+    uint32_t carry = 0;
+    uint32_t borrow = 0;
+    uint32_t tens = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const uint32_t low = (y[i] & kHalf) * q + carry;
+        const uint32_t high = (y[i] >> 16) * q + (low >> 16);
+        carry = high >> 16;
+        const uint32_t a = (x[i] & kHalf) - (low & kHalf) - borrow;
+        borrow = (a >> 16) & 1;
+        const uint32_t c = (x[i] >> 16) - (high & kHalf) - borrow;
+        borrow = (c >> 16) & 1;
+        const uint32_t tenLow = (a & kHalf) * 10 + tens;
+        const uint32_t tenHigh = (c & kHalf) * 10 + (tenLow >> 16);
+        tens = tenHigh >> 16;
+        x[i] = (tenHigh << 16) | (tenLow & kHalf);
+    }
+    b->used = count;
+    Trim(b);
+    *scaled = true;
     return q;
 }
 

@@ -110,6 +110,10 @@ int Compare(const BigNumber* a, const BigNumber* b);
 
 bool IsZero(const BigNumber* a);
 
+// True when a + b < s is certain from the top words alone (false says nothing). The top
+// word of s must be below 2^31.
+bool SumSurelyBelow(const BigNumber* a, const BigNumber* b, const BigNumber* s);
+
 // Number of significant bits (0 for zero).
 int32_t BitLength(const BigNumber* a);
 
@@ -117,6 +121,10 @@ int32_t BitLength(const BigNumber* a);
 // s must lie in [2^27, 2^28), so that 10 * s fits in as many words as s and the estimate
 // from the top words is at most one too small.
 uint32_t QuotientDigit(BigNumber* b, const BigNumber* s);
+
+// QuotientDigit, then ten times the remainder in b, both in one pass where the digit is
+// certain from the top words (*scaled true); otherwise b holds the remainder (*scaled false).
+uint32_t QuotientDigitTimesTen(BigNumber* b, const BigNumber* s, bool* scaled);
 
 }  // namespace mire::format
 

@@ -459,8 +459,11 @@ bool ExactDigits(const Parts& parts, const Request& request, bool checkExponent,
             uint32_t digit = QuotientDigit(B.get(), S.get());
             const BigNumber* upper = separateHigh ? high.get() : low.get();
             const int below = Compare(B.get(), low.get());
-            if (!Add(sum, B.get(), upper)) return false;
-            const int above = Compare(sum.get(), S.get());
+            int above = -1;
+            if (!SumSurelyBelow(B.get(), upper, S.get())) {
+                if (!Add(sum, B.get(), upper)) return false;
+                above = Compare(sum.get(), S.get());
+            }
             const bool downOk = below < 0 || (inclusive && below == 0);
             const bool upOk = above > 0 || (inclusive && above == 0);
             if (downOk || upOk) {
@@ -490,7 +493,10 @@ bool ExactDigits(const Parts& parts, const Request& request, bool checkExponent,
 
     uint32_t digit = 0;
     for (int32_t i = 1;; ++i) {
-        digit = QuotientDigit(B.get(), S.get());
+        // Ten times the remainder is wanted for every digit but the last.
+        bool scaled = false;
+        digit = i < limit ? QuotientDigitTimesTen(B.get(), S.get(), &scaled)
+                          : QuotientDigit(B.get(), S.get());
         digits.text[digits.length++] = static_cast<char>('0' + digit);
         if (IsZero(B.get())) {
             StripZeros(digits);
@@ -498,7 +504,7 @@ bool ExactDigits(const Parts& parts, const Request& request, bool checkExponent,
             return true;
         }
         if (i == limit) break;
-        if (!MultiplyAdd(B, 10, 0)) return false;
+        if (!scaled && !MultiplyAdd(B, 10, 0)) return false;
     }
     // Round by the remainder: above half a unit up, exactly half to the even digit.
     if (!ShiftLeft(B, 1)) return false;
