@@ -83,19 +83,30 @@ class Waiters {
     std::atomic<int> released_{0};
 };
 
+// Pulses until `released` threads have been released (a pulse before a thread reached its
+// wait releases nothing, so one is sent again), for at most ten seconds.
+bool PulseUntilReleased(MireObject* event, const Waiters& waiters, int released) {
+    for (int round = 0; round < 100 && waiters.Released() < released; ++round) {
+        EXPECT_EQ(MirePulseEvent(event), MIRE_OK);
+        ipctest::SleepMs(100);
+    }
+    return waiters.Released() >= released;
+}
+
 TEST(Event, PulseReleasesTheCurrentWaiters) {
     MireObject* manual = MireCreateEvent(ipctest::ObjectName("pulse-manual").c_str(), 1, 0);
     ASSERT_NE(manual, nullptr);
-    Waiters all(manual, 3, 10000);
-    EXPECT_EQ(MirePulseEvent(manual), MIRE_OK);
+    Waiters all(manual, 3, 20000);
+    EXPECT_TRUE(PulseUntilReleased(manual, all, 3));
     EXPECT_EQ(all.Join(), 3);
     EXPECT_EQ(MireWaitEvent(manual, 0), MIRE_E_TIMEOUT);
     MireCloseEvent(manual);
 
+    // An automatic event's pulse releases one of two waiters, never both.
     MireObject* automatic = MireCreateEvent(ipctest::ObjectName("pulse-auto").c_str(), 0, 0);
     ASSERT_NE(automatic, nullptr);
-    Waiters two(automatic, 2, 3000);
-    EXPECT_EQ(MirePulseEvent(automatic), MIRE_OK);
+    Waiters two(automatic, 2, 20000);
+    EXPECT_TRUE(PulseUntilReleased(automatic, two, 1));
     ipctest::SleepMs(200);
     EXPECT_EQ(two.Released(), 1);
     EXPECT_EQ(MireWaitEvent(automatic, 0), MIRE_E_TIMEOUT);
@@ -105,14 +116,17 @@ TEST(Event, PulseReleasesTheCurrentWaiters) {
     MireCloseEvent(automatic);
 }
 
-// Says it is about to wait, then waits: exit 0 when released, 3 on the timeout.
+// Says it is about to wait, waits, and says when it was released: exit 0 when released, 3 on
+// the timeout.
 MIRE_CHILD_ROLE(event_wait) {
     MireObject* event = MireOpenEvent(args.at(0).c_str());
     MireObject* ready = MireOpenSemaphore(args.at(1).c_str());
-    if (event == nullptr || ready == nullptr) return 2;
+    MireObject* done = MireOpenSemaphore(args.at(2).c_str());
+    if (event == nullptr || ready == nullptr || done == nullptr) return 2;
     MirePostSemaphore(ready, 1, nullptr);
-    const MireStatus status =
-        MireWaitEvent(event, static_cast<uint32_t>(ipctest::Number(args.at(2))));
+    const MireStatus status = MireWaitEvent(event, 20000);
+    if (status == MIRE_OK) MirePostSemaphore(done, 1, nullptr);
+    MireCloseSemaphore(done);
     MireCloseSemaphore(ready);
     MireCloseEvent(event);
     return status == MIRE_OK ? 0 : status == MIRE_E_TIMEOUT ? 3 : 1;
@@ -120,8 +134,11 @@ MIRE_CHILD_ROLE(event_wait) {
 
 TEST(EventBetweenProcesses, SetReleasesWaitersOfEitherKind) {
     const std::string readyName = ipctest::ObjectName("ready");
+    const std::string doneName = ipctest::ObjectName("done");
     MireObject* ready = MireCreateSemaphore(readyName.c_str(), 0);
+    MireObject* done = MireCreateSemaphore(doneName.c_str(), 0);
     ASSERT_NE(ready, nullptr);
+    ASSERT_NE(done, nullptr);
     for (const bool manualReset : {true, false}) {
         SCOPED_TRACE(manualReset ? "manual" : "automatic");
         const std::string name = ipctest::ObjectName(manualReset ? "set-manual" : "set-auto");
@@ -129,22 +146,26 @@ TEST(EventBetweenProcesses, SetReleasesWaitersOfEitherKind) {
         ASSERT_NE(event, nullptr);
         std::vector<testsupport::StartedProcess> children;
         for (int i = 0; i < 2; ++i)
-            children.push_back(testsupport::StartChild("event_wait", {name, readyName, "20000"}));
+            children.push_back(testsupport::StartChild("event_wait", {name, readyName, doneName}));
         for (int i = 0; i < 2; ++i)
             ASSERT_EQ(MireWaitSemaphore(ready, 20000), MIRE_OK);
-        ipctest::SleepMs(100);
-        // One set releases both waiters of a manual event; an automatic one needs one each.
+        // One set releases both waiters of a manual event (also one that arrives late, as the
+        // event stays signalled); an automatic one releases one waiter for each set.
         EXPECT_EQ(MireSetEvent(event), MIRE_OK);
-        if (!manualReset) {
-            ipctest::SleepMs(200);
-            EXPECT_EQ(MireWaitEvent(event, 0), MIRE_E_TIMEOUT);
+        EXPECT_EQ(MireWaitSemaphore(done, 20000), MIRE_OK);
+        if (manualReset) {
+            EXPECT_EQ(MireWaitSemaphore(done, 20000), MIRE_OK);
+        } else {
+            EXPECT_EQ(MireWaitSemaphore(done, 300), MIRE_E_TIMEOUT);
             EXPECT_EQ(MireSetEvent(event), MIRE_OK);
+            EXPECT_EQ(MireWaitSemaphore(done, 20000), MIRE_OK);
         }
         for (auto& child : children)
             EXPECT_EQ(testsupport::WaitProcess(child), 0);
         EXPECT_EQ(MireWaitEvent(event, 0), manualReset ? MIRE_OK : MIRE_E_TIMEOUT);
         MireCloseEvent(event);
     }
+    MireCloseSemaphore(done);
     MireCloseSemaphore(ready);
 }
 

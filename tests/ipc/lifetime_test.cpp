@@ -1,6 +1,7 @@
 // Lifetime of named objects: a name lives while any record over it is open in any process,
 // also one of a process that was killed, and processes that create, open and close one name
 // at once always meet on one object.
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -158,13 +159,15 @@ TEST(Lifetime, WaiterKilledInsideAWaitLeavesNothingStuck) {
     EXPECT_EQ(MireWaitSemaphore(semaphore, 0), MIRE_OK);
     EXPECT_EQ(MireSetEvent(event), MIRE_OK);
     EXPECT_EQ(MireWaitEvent(event, 0), MIRE_OK);
-    // A pulse still reaches a living waiter.
-    MireStatus released = MIRE_E_SYSTEM;
-    std::thread living([&] { released = MireWaitEvent(event, 5000); });
-    ipctest::SleepMs(200);
-    EXPECT_EQ(MirePulseEvent(event), MIRE_OK);
+    // A pulse still reaches a living waiter (pulsed again if it was not waiting yet).
+    std::atomic<bool> released{false};
+    std::thread living([&] { released = MireWaitEvent(event, 20000) == MIRE_OK; });
+    for (int round = 0; round < 100 && !released; ++round) {
+        EXPECT_EQ(MirePulseEvent(event), MIRE_OK);
+        ipctest::SleepMs(100);
+    }
     living.join();
-    EXPECT_EQ(released, MIRE_OK);
+    EXPECT_TRUE(released);
     MireCloseSemaphore(ready);
     MireCloseSemaphore(semaphore);
     MireCloseEvent(event);
