@@ -100,7 +100,7 @@ struct SyncObject {
     void* state;
     bool named;
     mire::ipc::NamedBlock block;
-    alignas(64) unsigned char local[256];
+    alignas(16) unsigned char local[256];  // the heap's blocks are 16-byte aligned
 };
 
 template <typename State>
@@ -148,8 +148,8 @@ void CloseObject(void* handle, bool keepMapped) {
     MireFree(object);
 }
 
-// A robust mutex, shared between processes for a named object. The
-// internal lock of events is one of these, and so is a mutex object, which is also recursive.
+// A robust mutex, shared between processes for a named object. The internal lock of events is
+// one of these, and so is a mutex object, which is also recursive.
 bool InitRobustMutex(pthread_mutex_t* mutex, bool recursive, bool shared) {
     pthread_mutexattr_t attributes;
     if (pthread_mutexattr_init(&attributes) != 0) return false;
