@@ -20,7 +20,7 @@ struct BigNumber {
     BigNumber* link;    // next block while the block lies in the pool
     int32_t sizeClass;  // 0 to kLargestSizeClass
     int32_t capacity;   // 2^sizeClass words
-    int32_t sign;       // 0 or 1; only a difference sets it
+    int32_t sign;       // 0 or 1; the conversion keeps only non-negative numbers
     int32_t used;       // words in use; a number in use has at least one
 };
 
