@@ -293,7 +293,9 @@ bool SumSurelyBelow(const BigNumber* a, const BigNumber* b, const BigNumber* s) 
     const uint32_t ta = a->used == count ? Words(a)[count - 1] : 0;
     const uint32_t tb = b->used == count ? Words(b)[count - 1] : 0;
     const uint32_t ts = Words(s)[count - 1];
-    return ta < ts && tb < ts && ta + tb + 2 <= ts;
+    // ta + tb + 2 <= ts, without overflow.
+    if (ta >= ts) return false;
+    return tb < ts - ta - 1;
 }
 
 int Compare(const BigNumber* a, const BigNumber* b) {

@@ -110,8 +110,7 @@ int Compare(const BigNumber* a, const BigNumber* b);
 
 bool IsZero(const BigNumber* a);
 
-// True when a + b < s is certain from the top words alone (false says nothing). The top
-// word of s must be below 2^31.
+// True when a + b < s is certain from the top words alone (false says nothing).
 bool SumSurelyBelow(const BigNumber* a, const BigNumber* b, const BigNumber* s);
 
 // Number of significant bits (0 for zero).

@@ -454,22 +454,30 @@ bool ExactDigits(const Parts& parts, const Request& request, bool checkExponent,
         // Stop at the first digit where the digits so far, or the same with the last one
         // raised, lie within half a gap of the value; take the nearer when both do.
         const bool inclusive = request.style == Style::kShortest && parts.evenSignificand;
+        // The tests are made on ten times the remainder against ten times S and the gaps, so
+        // that the quotient and the multiplication by ten share one pass.
+        BigHolder tenS;
+        if (!Copy(tenS, S.get()) || !MultiplyAdd(tenS, 10, 0)) return false;
         BigHolder sum;
         for (;;) {
-            uint32_t digit = QuotientDigit(B.get(), S.get());
+            bool scaled = false;
+            uint32_t digit = QuotientDigitTimesTen(B.get(), S.get(), &scaled);
+            if (!scaled && !MultiplyAdd(B, 10, 0)) return false;
+            if (!MultiplyAdd(low, 10, 0)) return false;
+            if (separateHigh && !MultiplyAdd(high, 10, 0)) return false;
             const BigNumber* upper = separateHigh ? high.get() : low.get();
             const int below = Compare(B.get(), low.get());
             int above = -1;
-            if (!SumSurelyBelow(B.get(), upper, S.get())) {
+            if (!SumSurelyBelow(B.get(), upper, tenS.get())) {
                 if (!Add(sum, B.get(), upper)) return false;
-                above = Compare(sum.get(), S.get());
+                above = Compare(sum.get(), tenS.get());
             }
             const bool downOk = below < 0 || (inclusive && below == 0);
             const bool upOk = above > 0 || (inclusive && above == 0);
             if (downOk || upOk) {
                 if (downOk && upOk) {
                     if (!ShiftLeft(B, 1)) return false;
-                    const int half = Compare(B.get(), S.get());
+                    const int half = Compare(B.get(), tenS.get());
                     if (half > 0 || (half == 0 && (digit & 1) != 0)) ++digit;
                 } else if (upOk) {
                     ++digit;
@@ -483,8 +491,6 @@ bool ExactDigits(const Parts& parts, const Request& request, bool checkExponent,
                 break;
             }
             digits.text[digits.length++] = static_cast<char>('0' + digit);
-            if (!MultiplyAdd(B, 10, 0) || !MultiplyAdd(low, 10, 0)) return false;
-            if (separateHigh && !MultiplyAdd(high, 10, 0)) return false;
         }
         StripZeros(digits);
         out = digits;
