@@ -43,8 +43,7 @@ int main(int argc, char** argv) {
         strncmp(argv[1], testsupport::kChildFlag, strlen(testsupport::kChildFlag)) == 0) {
         auto& roles = testsupport::Roles();
         auto role = roles.find(argv[1] + strlen(testsupport::kChildFlag));
-        if (role == roles.end())
-            return 125;
+        if (role == roles.end()) return 125;
         return role->second(std::vector<std::string>(argv + 2, argv + argc));
     }
     testing::InitGoogleTest(&argc, argv);

@@ -94,8 +94,7 @@ uint32_t ForEachAllocationFailure(Op op) {
         mire::heap_testing::FailAllocation(0);
         EXPECT_EQ(mire::heap_testing::LiveBlocks(), before)
             << "blocks left behind with allocation " << n << " failing";
-        if (!fired || n > 10000)
-            return n - 1;
+        if (!fired || n > 10000) return n - 1;
     }
 }
 

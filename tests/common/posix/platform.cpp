@@ -43,8 +43,7 @@ int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
 }
 
 void RemoveTempRoot() {
-    if (!TempRoot().empty())
-        nftw(TempRoot().c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+    if (!TempRoot().empty()) nftw(TempRoot().c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 }  // namespace
@@ -80,16 +79,19 @@ void SetEnvironment(const char* name, const char* value) {
     }
 }
 
-int RunProgram(const std::string& program, const std::vector<std::string>& args,
-               std::string* output, const Environment& env) {
+namespace {
+
+// Starts a program with this process's environment plus `env`, its standard output and error
+// sent to `outputFd` when that is not -1. Returns the process id, or -1.
+pid_t Spawn(const std::string& program, const std::vector<std::string>& args,
+            const Environment& env, int outputFd) {
     std::vector<std::string> envStrings;
     for (char** e = environ; *e != nullptr; ++e) {
         std::string entry(*e);
         bool replaced = false;
         for (const auto& [name, value] : env)
             replaced |= entry.rfind(name + "=", 0) == 0;
-        if (!replaced)
-            envStrings.push_back(entry);
+        if (!replaced) envStrings.push_back(entry);
     }
     for (const auto& [name, value] : env)
         envStrings.push_back(name + "=" + value);
@@ -105,61 +107,47 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
         argv.push_back(s.data());
     argv.push_back(nullptr);
 
-    int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0)
-        return -1;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+    if (outputFd != -1) {
+        posix_spawn_file_actions_adddup2(&actions, outputFd, 1);
+        posix_spawn_file_actions_adddup2(&actions, outputFd, 2);
+    }
     pid_t pid;
     int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+}  // namespace
+
+int RunProgram(const std::string& program, const std::vector<std::string>& args,
+               std::string* output, const Environment& env) {
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
+    StartedProcess process;
+    const pid_t pid = Spawn(program, args, env, pipeFds[1]);
     close(pipeFds[1]);
-    if (rc != 0) {
-        close(pipeFds[0]);
-        return -1;
+    if (pid != -1) {
+        process.handle = static_cast<uintptr_t>(pid);
+        process.running = true;
     }
     std::string collected;
     char buffer[4096];
     ssize_t got;
-    while ((got = read(pipeFds[0], buffer, sizeof buffer)) > 0)
+    while (process.running && (got = read(pipeFds[0], buffer, sizeof buffer)) > 0) {
         collected.append(buffer, got);
+    }
     close(pipeFds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (output != nullptr)
-        *output = collected;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (output != nullptr) *output = collected;
+    return WaitProcess(process);
 }
 
 StartedProcess StartProgram(const std::string& program, const std::vector<std::string>& args,
                             const Environment& env) {
-    std::vector<std::string> envStrings;
-    for (char** e = environ; *e != nullptr; ++e) {
-        std::string entry(*e);
-        bool replaced = false;
-        for (const auto& [name, value] : env)
-            replaced |= entry.rfind(name + "=", 0) == 0;
-        if (!replaced)
-            envStrings.push_back(entry);
-    }
-    for (const auto& [name, value] : env)
-        envStrings.push_back(name + "=" + value);
-    std::vector<char*> envp;
-    for (auto& s : envStrings)
-        envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> argStrings{program};
-    argStrings.insert(argStrings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& s : argStrings)
-        argv.push_back(s.data());
-    argv.push_back(nullptr);
-
     StartedProcess process;
-    pid_t pid;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) == 0) {
+    const pid_t pid = Spawn(program, args, env, -1);
+    if (pid != -1) {
         process.handle = static_cast<uintptr_t>(pid);
         process.running = true;
     }
@@ -167,26 +155,22 @@ StartedProcess StartProgram(const std::string& program, const std::vector<std::s
 }
 
 int WaitProcess(StartedProcess& process) {
-    if (!process.running)
-        return -1;
+    if (!process.running) return -1;
     process.running = false;
     int status = 0;
-    if (waitpid(static_cast<pid_t>(process.handle), &status, 0) < 0)
-        return -1;
+    if (waitpid(static_cast<pid_t>(process.handle), &status, 0) < 0) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 void KillProcess(StartedProcess& process) {
-    if (!process.running)
-        return;
+    if (!process.running) return;
     kill(static_cast<pid_t>(process.handle), SIGKILL);
     WaitProcess(process);
 }
 
 bool ModuleIsLoaded(const char* name) {
     void* handle = dlopen(name, RTLD_LAZY | RTLD_NOLOAD);
-    if (handle == nullptr)
-        return false;
+    if (handle == nullptr) return false;
     dlclose(handle);
     return true;
 }

@@ -38,8 +38,7 @@ void RemoveTree(const std::string& dir) {
     if (find != INVALID_HANDLE_VALUE) {
         do {
             std::string name = entry.cFileName;
-            if (name == "." || name == "..")
-                continue;
+            if (name == "." || name == "..") continue;
             std::string path = dir + "\\" + name;
             if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
                 RemoveTree(path);
@@ -53,8 +52,7 @@ void RemoveTree(const std::string& dir) {
 }
 
 void RemoveTempRoot() {
-    if (!TempRoot().empty())
-        RemoveTree(TempRoot());
+    if (!TempRoot().empty()) RemoveTree(TempRoot());
 }
 
 }  // namespace
@@ -93,8 +91,7 @@ void SetEnvironment(const char* name, const char* value) {
 namespace {
 
 std::string Quote(const std::string& arg) {
-    if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos)
-        return arg;
+    if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return arg;
     std::string quoted = "\"";
     size_t backslashes = 0;
     for (char c : arg) {
@@ -112,14 +109,17 @@ std::string Quote(const std::string& arg) {
 
 }  // namespace
 
-int RunProgram(const std::string& program, const std::vector<std::string>& args,
-               std::string* output, const Environment& env) {
+namespace {
+
+// Starts a program with this process's environment plus `env` (the block is built from the
+// current one, so nothing of this process changes), its standard output and error sent to
+// `output` when that is given. Returns the process handle, or null.
+HANDLE Spawn(const std::string& program, const std::vector<std::string>& args,
+             const Environment& env, HANDLE output) {
     std::string commandLine = Quote(program);
     for (const auto& a : args)
         commandLine += " " + Quote(a);
 
-    // The child gets this process's environment with the extra variables; the block is built
-    // from the current one, so nothing of this process changes.
     std::string block;
     char* strings = ANSI_ENVIRONMENT_STRINGS();
     for (const char* e = strings; *e != '\0'; e += strlen(e) + 1) {
@@ -128,45 +128,56 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
         for (const auto& [name, value] : env) {
             replaced |= _strnicmp(entry.c_str(), (name + "=").c_str(), name.size() + 1) == 0;
         }
-        if (!replaced)
-            block += entry + '\0';
+        if (!replaced) block += entry + '\0';
     }
     FreeEnvironmentStringsA(strings);
     for (const auto& [name, value] : env)
         block += name + "=" + value + '\0';
     block += '\0';
 
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE readEnd, writeEnd;
-    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0))
-        return -1;
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = writeEnd;
-    startup.hStdError = writeEnd;
-    PROCESS_INFORMATION process{};
-    BOOL started = CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
-                                  block.data(), nullptr, &startup, &process);
-    CloseHandle(writeEnd);
-    if (!started) {
-        CloseHandle(readEnd);
-        return -1;
+    if (output != nullptr) {
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        startup.hStdOutput = output;
+        startup.hStdError = output;
     }
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, output != nullptr, 0,
+                        block.data(), nullptr, &startup, &info)) {
+        return nullptr;
+    }
+    CloseHandle(info.hThread);
+    return info.hProcess;
+}
+
+StartedProcess Started(HANDLE handle) {
+    StartedProcess process;
+    if (handle != nullptr) {
+        process.handle = reinterpret_cast<uintptr_t>(handle);
+        process.running = true;
+    }
+    return process;
+}
+
+}  // namespace
+
+int RunProgram(const std::string& program, const std::vector<std::string>& args,
+               std::string* output, const Environment& env) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd, writeEnd;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return -1;
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    StartedProcess process = Started(Spawn(program, args, env, writeEnd));
+    CloseHandle(writeEnd);
     std::string collected;
     char buffer[4096];
     DWORD got;
-    while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+    while (process.running && ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0) {
         collected.append(buffer, got);
     }
     CloseHandle(readEnd);
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD exitCode = 0;
-    GetExitCodeProcess(process.hProcess, &exitCode);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
     if (output != nullptr) {
         // Line ends as on the other platform, so tests compare one text.
         output->clear();
@@ -176,46 +187,16 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
             }
         }
     }
-    return static_cast<int>(exitCode);
+    return WaitProcess(process);
 }
 
 StartedProcess StartProgram(const std::string& program, const std::vector<std::string>& args,
                             const Environment& env) {
-    std::string commandLine = Quote(program);
-    for (const auto& a : args)
-        commandLine += " " + Quote(a);
-    std::string block;
-    char* strings = ANSI_ENVIRONMENT_STRINGS();
-    for (const char* e = strings; *e != '\0'; e += strlen(e) + 1) {
-        std::string entry(e);
-        bool replaced = false;
-        for (const auto& [name, value] : env) {
-            replaced |= _strnicmp(entry.c_str(), (name + "=").c_str(), name.size() + 1) == 0;
-        }
-        if (!replaced)
-            block += entry + '\0';
-    }
-    FreeEnvironmentStringsA(strings);
-    for (const auto& [name, value] : env)
-        block += name + "=" + value + '\0';
-    block += '\0';
-
-    StartedProcess process;
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    if (CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
-                       block.data(), nullptr, &startup, &info)) {
-        CloseHandle(info.hThread);
-        process.handle = reinterpret_cast<uintptr_t>(info.hProcess);
-        process.running = true;
-    }
-    return process;
+    return Started(Spawn(program, args, env, nullptr));
 }
 
 int WaitProcess(StartedProcess& process) {
-    if (!process.running)
-        return -1;
+    if (!process.running) return -1;
     process.running = false;
     HANDLE handle = reinterpret_cast<HANDLE>(process.handle);
     WaitForSingleObject(handle, INFINITE);
@@ -226,8 +207,7 @@ int WaitProcess(StartedProcess& process) {
 }
 
 void KillProcess(StartedProcess& process) {
-    if (!process.running)
-        return;
+    if (!process.running) return;
     TerminateProcess(reinterpret_cast<HANDLE>(process.handle), 137);
     WaitProcess(process);
 }
