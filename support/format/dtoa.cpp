@@ -550,6 +550,9 @@ char* DoubleToDecimal(double value, int32_t mode, int32_t digits, int32_t* decim
     }
 
     if (mode < 0 || mode > 9) mode = 0;
+    // Modes 4 and 5 give exactly the digits of 2 and 3: they never stop early at a shorter
+    // string that would merely read back to the same double. Modes 6 to 9 are 2 to 5 without
+    // the floating-point path.
     Request request;
     request.tryQuick = mode >= 2 && mode <= 5;
     if (mode == 0) {
