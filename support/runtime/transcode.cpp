@@ -122,42 +122,29 @@ inline uint32_t DecodeMultiByte(const uint8_t* in, uint32_t* value) {
     return length;
 }
 
-// Length in units of a zero-terminated UTF-16 string. The vector form reads whole aligned
-// 16-byte blocks, which never cross a page, so inside the block that holds the terminator it
-// may look at bytes past it, as the C library's strlen does; the sanitizer is told so.
-__attribute__((no_sanitize_address)) size_t WideLength(const MireWChar* text) {
+// The number of units before the terminator of a UTF-16 string, or `limit` when there are at
+// least that many. The vector form reads whole aligned 16-byte blocks, which never cross a
+// page, so inside the block that holds the terminator it may look at bytes past it, as the C
+// library's strlen does; the sanitizer is told so.
+__attribute__((no_sanitize_address)) size_t WideLength(const MireWChar* text, size_t limit) {
     const MireWChar* p = text;
+    const MireWChar* const stop = limit < SIZE_MAX / 4 ? text + limit : nullptr;
 #if defined(__SSE2__)
     if ((reinterpret_cast<uintptr_t>(p) & 1) == 0) {
         while ((reinterpret_cast<uintptr_t>(p) & 15) != 0) {
-            if (*p == 0) return static_cast<size_t>(p - text);
+            if (*p == 0 || p == stop) return static_cast<size_t>(p - text);
             ++p;
         }
         const __m128i zero = _mm_setzero_si128();
-        // Four blocks at a time while the 64-byte line holds no zero unit.
-        while ((reinterpret_cast<uintptr_t>(p) & 63) != 0) {
-            __m128i block = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
-            int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(block, zero));
-            if (mask != 0) return static_cast<size_t>(p - text) + (__builtin_ctz(mask) >> 1);
-            p += 8;
-        }
-        for (;; p += 32) {
-            const __m128i* line = reinterpret_cast<const __m128i*>(p);
-            __m128i any =
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(_mm_load_si128(line), zero),
-                                          _mm_cmpeq_epi16(_mm_load_si128(line + 1), zero)),
-                             _mm_or_si128(_mm_cmpeq_epi16(_mm_load_si128(line + 2), zero),
-                                          _mm_cmpeq_epi16(_mm_load_si128(line + 3), zero)));
-            if (_mm_movemask_epi8(any) != 0) break;
-        }
         for (;; p += 8) {
+            if (stop != nullptr && stop - p < 8) break;
             __m128i block = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
             int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(block, zero));
             if (mask != 0) return static_cast<size_t>(p - text) + (__builtin_ctz(mask) >> 1);
         }
     }
 #endif
-    while (*p != 0)
+    while (p != stop && *p != 0)
         ++p;
     return static_cast<size_t>(p - text);
 }
@@ -240,15 +227,124 @@ inline uint32_t NarrowAscii(const MireWChar** p, const MireWChar* end, char* out
     return written;
 }
 
-// Decodes the character at `p` (a unit of 0x80 or above, before `end`) into a code point and
-// the units it takes (one, or two for a pair). A lone surrogate gives 0 units.
-inline uint32_t DecodeWide(const MireWChar* p, const MireWChar* end, uint32_t* codePoint) {
-    uint32_t unit = *p;
-    *codePoint = unit;
-    if (!IsSurrogate(unit)) return 1;
-    if (IsLowSurrogate(unit) || end - p < 2 || !IsLowSurrogate(p[1])) return 0;
-    *codePoint = (((unit & 0x3FF) << 10) | (p[1] & 0x3FF)) + 0x10000;
-    return 2;
+inline uint64_t Load64(const void* p) {
+    uint64_t word;
+    memcpy(&word, p, sizeof word);
+    return word;
+}
+
+// The bits that are set in four UTF-16 units when any of them is not ASCII.
+constexpr uint64_t kHighBits16 = 0xFF80FF80FF80FF80ull;
+
+// UTF-16 text is scanned for its terminator this many units at a time.
+constexpr size_t kWideChunk = 8192;
+
+// Adds the UTF-8 length of the units in [*p, end) to *bytes. The unit after `end` is readable
+// (the terminator, or the text's next unit), so a pair may end past `end`.
+MireStatus CountUtf8(const MireWChar** cursor, const MireWChar* end, uint64_t* bytes) {
+    const MireWChar* p = *cursor;
+    uint64_t total = *bytes;
+    while (p < end) {
+        const uint32_t unit = *p;
+        if (unit < 0x80) {
+            const size_t ascii = AsciiPrefix(p, end);
+            total += ascii;
+            p += ascii;
+        } else if (unit < 0x800) {
+            total += 2;
+            ++p;
+        } else if (!IsSurrogate(unit)) {
+            total += 3;
+            ++p;
+        } else {
+            if (IsLowSurrogate(unit) || !IsLowSurrogate(p[1])) return MIRE_E_INVALID_STATE;
+            total += 4;
+            p += 2;
+        }
+    }
+    *cursor = p;
+    *bytes = total;
+    return MIRE_OK;
+}
+
+// Writes the UTF-8 form of the units in [*p, end) at out + *written, within `given` bytes.
+// The unit after `end` is readable, as for CountUtf8.
+MireStatus WriteUtf8(const MireWChar** cursor, const MireWChar* end, char* out, uint32_t given,
+                     uint32_t* writtenSoFar) {
+    const MireWChar* p = *cursor;
+    uint32_t written = *writtenSoFar;
+    MireStatus status = MIRE_OK;
+    while (p < end) {
+        // While four bytes of room stand for every unit of a stretch, the stretch needs no
+        // room checks: no unit takes more than three bytes, no pair more than four.
+        const size_t stretch = (given - written) / 4;
+        if (stretch > 0) {
+            const MireWChar* stop = static_cast<size_t>(end - p) > stretch ? p + stretch : end;
+            char* o = out + written;
+            while (p < stop) {
+                const uint32_t unit = *p;
+                if (unit < 0x80) {
+                    // Four ASCII units in a row start a run worth the vector path.
+                    if (stop - p >= 4 && (Load64(p) & kHighBits16) == 0) {
+                        o += NarrowAscii(&p, stop, o, static_cast<uint32_t>(stop - p));
+                    } else {
+                        *o++ = static_cast<char>(unit);
+                        ++p;
+                    }
+                } else if (unit < 0x800) {
+                    o[0] = static_cast<char>(0xC0 | (unit >> 6));
+                    o[1] = static_cast<char>(0x80 | (unit & 0x3F));
+                    o += 2;
+                    ++p;
+                } else if (!IsSurrogate(unit)) {
+                    o[0] = static_cast<char>(0xE0 | (unit >> 12));
+                    o[1] = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+                    o[2] = static_cast<char>(0x80 | (unit & 0x3F));
+                    o += 3;
+                    ++p;
+                } else {
+                    const uint32_t next = p[1];
+                    if (IsLowSurrogate(unit) || !IsLowSurrogate(next)) {
+                        status = MIRE_E_INVALID_STATE;
+                        break;
+                    }
+                    const uint32_t codePoint = (((unit & 0x3FF) << 10) | (next & 0x3FF)) + 0x10000;
+                    o[0] = static_cast<char>(0xF0 | (codePoint >> 18));
+                    o[1] = static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+                    o[2] = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+                    o[3] = static_cast<char>(0x80 | (codePoint & 0x3F));
+                    o += 4;
+                    p += 2;
+                }
+            }
+            written = static_cast<uint32_t>(o - out);
+            if (status != MIRE_OK) break;
+            continue;
+        }
+        // The last few bytes of room: one character at a time.
+        uint32_t codePoint = *p;
+        uint32_t units = 1;
+        if (IsSurrogate(codePoint)) {
+            const uint32_t next = p[1];
+            if (IsLowSurrogate(codePoint) || !IsLowSurrogate(next)) {
+                status = MIRE_E_INVALID_STATE;
+                break;
+            }
+            codePoint = (((codePoint & 0x3FF) << 10) | (next & 0x3FF)) + 0x10000;
+            units = 2;
+        }
+        const uint32_t length = Utf8Length(codePoint);
+        if (given - written < length) {
+            status = MIRE_E_BUFFER_TOO_SMALL;
+            break;
+        }
+        PutUtf8(out + written, codePoint, length);
+        written += length;
+        p += units;
+    }
+    *cursor = p;
+    *writtenSoFar = written;
+    return status;
 }
 
 }  // namespace
@@ -387,95 +483,24 @@ MireStatus MireUtf8ToUtf16(MireWChar* out, uint32_t* size, const char* in) {
 MireStatus MireUtf16ToUtf8(char* out, uint32_t* size, const MireWChar* in) {
     if (in == nullptr || size == nullptr) return MIRE_E_BAD_PARAMETER;
     const MireWChar* p = in;
-    const MireWChar* end = in + WideLength(in);
-
+    uint64_t counted = 0;
+    uint32_t written = 0;
+    // The text goes by chunks: each is scanned for the terminator and converted while it is
+    // still in the cache. A pair may straddle two chunks.
+    for (;;) {
+        const size_t units = WideLength(p, kWideChunk);
+        const MireWChar* end = p + units;
+        const MireStatus status = out == nullptr ? CountUtf8(&p, end, &counted)
+                                                 : WriteUtf8(&p, end, out, *size, &written);
+        if (status != MIRE_OK) return status;
+        if (units < kWideChunk) break;
+    }
     if (out == nullptr) {
-        uint64_t bytes = 0;
-        while (p < end) {
-            const uint32_t unit = *p;
-            if (unit < 0x80) {
-                const size_t ascii = AsciiPrefix(p, end);
-                bytes += ascii;
-                p += ascii;
-            } else if (unit < 0x800) {
-                bytes += 2;
-                ++p;
-            } else if (!IsSurrogate(unit)) {
-                bytes += 3;
-                ++p;
-            } else {
-                // p[1] is readable: at the end it is the terminator.
-                if (IsLowSurrogate(unit) || !IsLowSurrogate(p[1])) return MIRE_E_INVALID_STATE;
-                bytes += 4;
-                p += 2;
-            }
-        }
-        bytes += 1;
-        if (bytes > UINT32_MAX) return MIRE_E_INVALID_STATE;
-        *size = static_cast<uint32_t>(bytes);
+        if (counted + 1 > UINT32_MAX) return MIRE_E_INVALID_STATE;
+        *size = static_cast<uint32_t>(counted + 1);
         return MIRE_OK;
     }
-
-    const uint32_t given = *size;
-    uint32_t written = 0;
-    while (p < end) {
-        // While four bytes of room stand for every unit of a stretch, the stretch needs no
-        // room checks: no unit takes more than three bytes, no pair more than four.
-        const size_t stretch = (given - written) / 4;
-        if (stretch > 0) {
-            const MireWChar* stop = end - p > static_cast<ptrdiff_t>(stretch) ? p + stretch : end;
-            char* o = out + written;
-            while (p < stop) {
-                const uint32_t unit = *p;
-                if (unit < 0x80) {
-                    *o++ = static_cast<char>(unit);
-                    ++p;
-                    if (p < stop && *p < 0x80) {
-                        o += NarrowAscii(&p, stop, o, static_cast<uint32_t>(stop - p));
-                    }
-                } else if (unit < 0x800) {
-                    o[0] = static_cast<char>(0xC0 | (unit >> 6));
-                    o[1] = static_cast<char>(0x80 | (unit & 0x3F));
-                    o += 2;
-                    ++p;
-                } else if (!IsSurrogate(unit)) {
-                    o[0] = static_cast<char>(0xE0 | (unit >> 12));
-                    o[1] = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-                    o[2] = static_cast<char>(0x80 | (unit & 0x3F));
-                    o += 3;
-                    ++p;
-                } else {
-                    // p[1] is readable: at the end it is the terminator.
-                    const uint32_t next = p[1];
-                    if (IsLowSurrogate(unit) || !IsLowSurrogate(next)) return MIRE_E_INVALID_STATE;
-                    const uint32_t codePoint = (((unit & 0x3FF) << 10) | (next & 0x3FF)) + 0x10000;
-                    o[0] = static_cast<char>(0xF0 | (codePoint >> 18));
-                    o[1] = static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-                    o[2] = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-                    o[3] = static_cast<char>(0x80 | (codePoint & 0x3F));
-                    o += 4;
-                    p += 2;
-                }
-            }
-            written = static_cast<uint32_t>(o - out);
-            continue;
-        }
-        // The last few bytes of room: one character at a time.
-        uint32_t codePoint;
-        uint32_t units = 1;
-        if (IsSurrogate(*p)) {
-            units = DecodeWide(p, end, &codePoint);
-            if (units == 0) return MIRE_E_INVALID_STATE;
-        } else {
-            codePoint = *p;
-        }
-        const uint32_t length = Utf8Length(codePoint);
-        if (given - written < length) return MIRE_E_BUFFER_TOO_SMALL;
-        PutUtf8(out + written, codePoint, length);
-        written += length;
-        p += units;
-    }
-    if (written == given) return MIRE_E_BUFFER_TOO_SMALL;
+    if (written == *size) return MIRE_E_BUFFER_TOO_SMALL;
     out[written] = 0;
     *size = written + 1;
     return MIRE_OK;

@@ -334,3 +334,34 @@ TEST(StringConversion, LateFailuresInLongTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+// Long UTF-16 texts are read in pieces; a pair that straddles two of them is still one
+// character, and a lone surrogate at the seam still fails.
+TEST(StringConversion, PairsAcrossLongTexts) {
+    for (size_t before : {8190u, 8191u, 8192u, 16383u}) {
+        std::u16string wide(before, u'a');
+        wide += u"\U0001F600";
+        wide += std::u16string(5, u'z');
+        MireStatus status;
+        std::string narrow = ToUtf8(wide, &status);
+        ASSERT_EQ(status, MIRE_OK) << before;
+        EXPECT_EQ(narrow, std::string(before, 'a') + "\xF0\x9F\x98\x80" + "zzzzz");
+        EXPECT_EQ(ToUtf16(narrow, &status), wide);
+
+        std::u16string broken(before, u'a');
+        broken += u'\xD83D';
+        broken += u'b';
+        uint32_t size = 0;
+        EXPECT_EQ(MireUtf16ToUtf8(nullptr, &size, broken.c_str()), MIRE_E_INVALID_STATE);
+        std::string out(before + 8, '\0');
+        size = static_cast<uint32_t>(out.size());
+        EXPECT_EQ(MireUtf16ToUtf8(out.data(), &size, broken.c_str()), MIRE_E_INVALID_STATE);
+        broken.pop_back();
+        size = static_cast<uint32_t>(out.size());
+        EXPECT_EQ(MireUtf16ToUtf8(out.data(), &size, broken.c_str()), MIRE_E_INVALID_STATE);
+    }
+}
+
+}  // namespace
