@@ -5,7 +5,6 @@
 namespace {
 
 using mire::ipc::CheckRecord;
-using mire::platform::WaitResult;
 
 struct EventRecord {
     MireObject header;
@@ -61,16 +60,7 @@ MireStatus MireWaitEvent(MireObject* object, uint32_t timeout) {
     if (MireStatus status = CheckRecord(object, MIRE_OBJECT_EVENT); status != MIRE_OK)
         return status;
     auto* record = reinterpret_cast<EventRecord*>(object);
-    switch (mire::platform::WaitSystemEvent(record->event, timeout)) {
-        case WaitResult::kAcquired:
-        case WaitResult::kAbandoned:
-            return MIRE_OK;
-        case WaitResult::kTimedOut:
-            return MIRE_E_TIMEOUT;
-        case WaitResult::kFailed:
-            break;
-    }
-    return MIRE_E_SYSTEM;
+    return mire::ipc::WaitStatus(mire::platform::WaitSystemEvent(record->event, timeout));
 }
 
 MireStatus MireSetEvent(MireObject* event) {

@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "ipc_internal.h"
+#include "ipc_platform.h"
 #include "mire_ipc.h"
 
 namespace mire::ipc {
@@ -70,6 +71,20 @@ class AttributesHolder {
 inline MireStatus CheckRecord(const MireObject* record, uint32_t kind) {
     if (record == nullptr) return MIRE_E_BAD_PARAMETER;
     return record->kind == kind ? MIRE_OK : MIRE_E_INVALID_STATE;
+}
+
+// The status of a wait on a semaphore or an event, where an abandoned wait counts as done.
+inline MireStatus WaitStatus(mire::platform::WaitResult result) {
+    switch (result) {
+        case mire::platform::WaitResult::kAcquired:
+        case mire::platform::WaitResult::kAbandoned:
+            return MIRE_OK;
+        case mire::platform::WaitResult::kTimedOut:
+            return MIRE_E_TIMEOUT;
+        case mire::platform::WaitResult::kFailed:
+            break;
+    }
+    return MIRE_E_SYSTEM;
 }
 
 }  // namespace mire::ipc

@@ -5,7 +5,6 @@
 namespace {
 
 using mire::ipc::CheckRecord;
-using mire::platform::WaitResult;
 
 struct SemaphoreRecord {
     MireObject header;
@@ -53,16 +52,7 @@ MireStatus MireWaitSemaphore(MireObject* object, uint32_t timeout) {
     if (MireStatus status = CheckRecord(object, MIRE_OBJECT_SEMAPHORE); status != MIRE_OK)
         return status;
     auto* record = reinterpret_cast<SemaphoreRecord*>(object);
-    switch (mire::platform::WaitSystemSemaphore(record->semaphore, timeout)) {
-        case WaitResult::kAcquired:
-        case WaitResult::kAbandoned:
-            return MIRE_OK;
-        case WaitResult::kTimedOut:
-            return MIRE_E_TIMEOUT;
-        case WaitResult::kFailed:
-            break;
-    }
-    return MIRE_E_SYSTEM;
+    return mire::ipc::WaitStatus(mire::platform::WaitSystemSemaphore(record->semaphore, timeout));
 }
 
 MireStatus MirePostSemaphore(MireObject* object, int32_t count, int32_t* previous) {
