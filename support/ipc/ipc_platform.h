@@ -84,15 +84,27 @@ enum class WaitResult : uint32_t {
 };
 
 // The system's identifier of the calling thread (never 0): the kernel's thread id on linux.
-// Cheap: no system call once a thread has asked.
+// Cheap: no system call once a thread has asked. On linux every lock and unlock asks, so the
+// cached id is read inline and only a thread's first ask leaves the header.
+#if defined(_WIN32)
 uint32_t CurrentThreadId();
+#else
+extern __attribute__((tls_model("initial-exec"))) constinit thread_local uint32_t cachedThreadId;
+uint32_t FetchThreadId();
+inline uint32_t CurrentThreadId() {
+    const uint32_t id = cachedThreadId;
+    return id != 0 ? id : FetchThreadId();
+}
+#endif
 
 void* CreateSystemMutex(const char* name, const MireWChar* wideName,
                         const MireSecurityAttributes* attributes);
 void* OpenSystemMutex(const char* name, const MireWChar* wideName);
-WaitResult WaitSystemMutex(void* mutex, uint32_t timeout);
+// `self` is CurrentThreadId() of the calling thread, asked once by the caller for the whole
+// lock or unlock.
+WaitResult WaitSystemMutex(void* mutex, uint32_t timeout, uint32_t self);
 // False when the calling thread does not hold the mutex.
-bool ReleaseSystemMutex(void* mutex);
+bool ReleaseSystemMutex(void* mutex, uint32_t self);
 // `maybeHeld`: a thread of this process other than the caller may still hold the mutex; the
 // backend then keeps in place whatever the system's record of that hold refers to.
 void CloseSystemMutex(void* mutex, bool maybeHeld);
@@ -105,10 +117,29 @@ struct TokenSlot {
     uint32_t maximum;  // linux
 };
 bool CreateToken(TokenSlot* token, uint32_t maximum);
+void CloseToken(TokenSlot* token);
+#if defined(_WIN32)
 WaitResult WaitToken(TokenSlot* token, uint32_t timeout);
 // Adds 1; false when the token is at its maximum.
 bool PostToken(TokenSlot* token);
-void CloseToken(TokenSlot* token);
+#else
+// Only the thread that holds the mutex waits on or posts its record's token, so the mutex
+// already orders every access: the count is a plain field, taken and given inline on every
+// lock and unlock. An empty token stays empty for the whole wait (no other thread may post
+// it), which only sleeps out its time.
+WaitResult WaitEmptyToken(TokenSlot* token, uint32_t timeout);
+inline WaitResult WaitToken(TokenSlot* token, uint32_t timeout) {
+    if (token->count == 0) return WaitEmptyToken(token, timeout);
+    --token->count;
+    return WaitResult::kAcquired;
+}
+// Adds 1; false when the token is at its maximum.
+inline bool PostToken(TokenSlot* token) {
+    if (token->count >= token->maximum) return false;
+    ++token->count;
+    return true;
+}
+#endif
 
 // Counting semaphores from 0 to `maximum`; `initial` is within that range.
 void* CreateSystemSemaphore(const char* name, const MireWChar* wideName, int32_t initial,

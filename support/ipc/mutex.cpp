@@ -89,12 +89,12 @@ MireStatus MireLockMutex(MireObject* object, uint32_t timeout) {
         return status;
     auto* record = reinterpret_cast<MutexRecord*>(object);
 
-    const WaitResult waited = mire::platform::WaitSystemMutex(record->mutex, timeout);
+    const uint32_t self = mire::platform::CurrentThreadId();
+    const WaitResult waited = mire::platform::WaitSystemMutex(record->mutex, timeout, self);
     if (waited == WaitResult::kTimedOut) return MIRE_E_TIMEOUT;
     if (waited != WaitResult::kAcquired && waited != WaitResult::kAbandoned) return MIRE_E_SYSTEM;
 
     // From here the caller holds the system mutex and may touch the owner and the token.
-    const uint32_t self = mire::platform::CurrentThreadId();
     if (waited == WaitResult::kAbandoned || record->owner != self) {
         // Taken over from an ended holder or from another thread: the old token says nothing
         // about this thread. The abandoned case too gets a fresh token below; without one, a
@@ -107,7 +107,7 @@ MireStatus MireLockMutex(MireObject* object, uint32_t timeout) {
         const bool forever = timeout == MIRE_WAIT_FOREVER;
         const WaitResult token = mire::platform::WaitToken(&record->token, forever ? 0 : timeout);
         if (token != WaitResult::kAcquired) {
-            mire::platform::ReleaseSystemMutex(record->mutex);
+            mire::platform::ReleaseSystemMutex(record->mutex, self);
             if (token != WaitResult::kTimedOut) return MIRE_E_SYSTEM;
             return forever ? MIRE_E_INVALID_STATE : MIRE_E_TIMEOUT;
         }
@@ -119,7 +119,7 @@ MireStatus MireLockMutex(MireObject* object, uint32_t timeout) {
         // The token never leaves the process and has no name: it gets the default security
         // rather than attributes built, from the heap, at every hand-over between threads.
         if (!mire::platform::CreateToken(&record->token, kTokenMaximum)) {
-            mire::platform::ReleaseSystemMutex(record->mutex);
+            mire::platform::ReleaseSystemMutex(record->mutex, self);
             return MIRE_E_NO_MEMORY;
         }
         record->hasToken = true;
@@ -137,11 +137,11 @@ MireStatus MireUnlockMutex(MireObject* object) {
     if (LoadHolder(record) != self) {
         // Not held through this record by this thread: the token is not this thread's to
         // post. The system decides (it refuses a thread that does not hold the mutex).
-        return mire::platform::ReleaseSystemMutex(record->mutex) ? MIRE_OK : MIRE_E_SYSTEM;
+        return mire::platform::ReleaseSystemMutex(record->mutex, self) ? MIRE_OK : MIRE_E_SYSTEM;
     }
     mire::platform::PostToken(&record->token);
     StoreHolder(record, 0);
-    if (!mire::platform::ReleaseSystemMutex(record->mutex)) {
+    if (!mire::platform::ReleaseSystemMutex(record->mutex, self)) {
         StoreHolder(record, self);
         return MIRE_E_SYSTEM;
     }

@@ -2,9 +2,9 @@
 // Sections: thread ids; deadlines and futexes; the object handle (a named block, or private
 // memory for an unnamed object); mutexes; tokens; semaphores; events.
 //
-// A mutex is a robust, recursive pthread mutex: the kernel tells the next taker when its
-// holder ended. Semaphores count in one futex word, without a lock, so a process killed in
-// a call leaves nothing held. Events keep their state under a robust internal lock, which
+// A named mutex is a robust pthread mutex in the named block, an unnamed one a futex word of
+// its own (see Mutexes). Semaphores count in one futex word, without a lock, so a process
+// killed in a call leaves nothing held. Events keep their state under a robust internal lock, which
 // the next caller takes over from a killed holder. Every wait measures its deadline on the
 // monotonic clock.
 #include <errno.h>
@@ -23,16 +23,25 @@
 #include "named_block.h"
 
 namespace mire::platform {
-namespace {
 
 // ---- Thread ids ----
 
 // The kernel's id of the calling thread, asked once per thread. A child made by fork starts
-// with its parent's cached value, so the fork handler forgets it.
-__attribute__((tls_model("initial-exec"))) thread_local uint32_t cachedThreadId = 0;
+// with its parent's cached values, so the fork handler forgets them.
+__attribute__((tls_model("initial-exec"))) constinit thread_local uint32_t cachedThreadId = 0;
+
+namespace {
+
+// The calling thread's key, set with its id: the id in the low half, the monotonic clock's
+// nanoseconds at the first ask folded into the high half. A named mutex records its holder
+// by key because a holder that dies leaves its record behind until the next taker replaces
+// it, and a new thread may have been given the dead one's id by then; it cannot have been
+// given the same key.
+__attribute__((tls_model("initial-exec"))) constinit thread_local uint64_t threadKey = 0;
 
 void ForgetThreadId() {
     cachedThreadId = 0;
+    threadKey = 0;
 }
 
 void RegisterForkHandler() {
@@ -89,6 +98,16 @@ void FutexWakeAll(uint32_t* word) {
     syscall(SYS_futex, word, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
 }
 
+// The same for a word that no other process sees.
+void PrivateFutexWait(uint32_t* word, uint32_t expected, Deadline& deadline) {
+    syscall(SYS_futex, word, FUTEX_WAIT_BITSET | FUTEX_PRIVATE_FLAG, expected, deadline.Absolute(),
+            nullptr, FUTEX_BITSET_MATCH_ANY);
+}
+
+void PrivateFutexWakeOne(uint32_t* word) {
+    syscall(SYS_futex, word, FUTEX_WAKE | FUTEX_PRIVATE_FLAG, 1, nullptr, nullptr, 0);
+}
+
 std::atomic_ref<uint32_t> Atomic(uint32_t& word) {
     return std::atomic_ref<uint32_t>(word);
 }
@@ -96,11 +115,13 @@ std::atomic_ref<uint32_t> Atomic(uint32_t& word) {
 // ---- Object handles ----
 
 // A named object's state lives in its named block; an unnamed one's right in the handle.
+// The local state comes first, so that an unnamed mutex's lock word is the handle's address
+// itself: its lock and release start without a load.
 struct SyncObject {
+    alignas(16) unsigned char local[256];  // the heap's blocks are 16-byte aligned
     void* state;
     bool named;
     mire::ipc::NamedBlock block;
-    alignas(16) unsigned char local[256];  // the heap's blocks are 16-byte aligned
 };
 
 template <typename State>
@@ -142,52 +163,29 @@ void CloseObject(void* handle, bool keepMapped) {
     if (object->named) {
         mire::ipc::ReleaseNamedBlock(&object->block, keepMapped);
     } else if (keepMapped) {
-        // The state may still be on a thread's list of held robust mutexes: it must stay.
+        // The state may still be on a thread's list of held mutexes: it must stay.
         return;
     }
     MireFree(object);
 }
 
-// A robust mutex, shared between processes for a named object. The internal lock of events is
-// one of these, and so is a mutex object, which is also recursive.
-bool InitRobustMutex(pthread_mutex_t* mutex, bool recursive, bool shared) {
+// A robust mutex of `type`, shared between processes for a named object: the internal lock
+// of events (normal) and the lock of a named mutex (error-checking).
+bool InitRobustMutex(pthread_mutex_t* mutex, int type, bool shared) {
     pthread_mutexattr_t attributes;
     if (pthread_mutexattr_init(&attributes) != 0) return false;
     const int scope = shared ? PTHREAD_PROCESS_SHARED : PTHREAD_PROCESS_PRIVATE;
-    bool made =
-        pthread_mutexattr_setpshared(&attributes, scope) == 0 &&
-        pthread_mutexattr_setrobust(&attributes, PTHREAD_MUTEX_ROBUST) == 0 &&
-        (!recursive || pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE) == 0) &&
-        pthread_mutex_init(mutex, &attributes) == 0;
+    bool made = pthread_mutexattr_setpshared(&attributes, scope) == 0 &&
+                pthread_mutexattr_setrobust(&attributes, PTHREAD_MUTEX_ROBUST) == 0 &&
+                pthread_mutexattr_settype(&attributes, type) == 0 &&
+                pthread_mutex_init(mutex, &attributes) == 0;
     pthread_mutexattr_destroy(&attributes);
     return made;
 }
 
-// ---- Mutexes ----
-
-struct MutexState {
-    pthread_mutex_t mutex;
-};
-
-// The context of a mutex is whether it is named.
-bool InitMutex(void* state, const void* context) {
-    return InitRobustMutex(&static_cast<MutexState*>(state)->mutex, true,
-                           *static_cast<const bool*>(context));
-}
-
-WaitResult LockRobust(pthread_mutex_t* mutex, uint32_t timeout) {
-    int rc;
-    if (timeout == 0) {
-        rc = pthread_mutex_trylock(mutex);
-    } else if (timeout == MIRE_WAIT_FOREVER) {
-        rc = pthread_mutex_lock(mutex);
-    } else {
-        Deadline deadline(timeout);
-        rc = pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, deadline.Absolute());
-    }
+// What a lock of a robust mutex returned, other than 0.
+__attribute__((noinline)) WaitResult RobustLockFailed(pthread_mutex_t* mutex, int rc) {
     switch (rc) {
-        case 0:
-            return WaitResult::kAcquired;
         case EOWNERDEAD:
             // Marked consistent at once: otherwise every later lock would fail.
             return pthread_mutex_consistent(mutex) == 0 ? WaitResult::kAbandoned
@@ -198,6 +196,237 @@ WaitResult LockRobust(pthread_mutex_t* mutex, uint32_t timeout) {
         default:
             return WaitResult::kFailed;
     }
+}
+
+__attribute__((noinline)) int LockRobustWithin(pthread_mutex_t* mutex, uint32_t timeout) {
+    if (timeout == 0) return pthread_mutex_trylock(mutex);
+    Deadline deadline(timeout);
+    return pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, deadline.Absolute());
+}
+
+inline WaitResult LockRobust(pthread_mutex_t* mutex, uint32_t timeout) {
+    const int rc =
+        timeout == MIRE_WAIT_FOREVER ? pthread_mutex_lock(mutex) : LockRobustWithin(mutex, timeout);
+    return rc == 0 ? WaitResult::kAcquired : RobustLockFailed(mutex, rc);
+}
+
+// ---- Mutexes ----
+//
+// A mutex may be taken again by its holder, each take released once. Neither kind nests its
+// lock for that: the lock is taken once, and the holder's further takes are counted beside
+// it, touched only by the holder. (glibc's robust recursive mutex costs about twice its plain
+// robust one on the uncontended path.)
+//
+// A named mutex, shared between processes, is a robust error-checking pthread mutex: the
+// kernel tells the next taker when the holder ended, its thread or its whole process, and a
+// take by the holder is refused at once (EDEADLK) rather than nested, which is where it is
+// counted. The count carries the holder's thread key, not its id: after a holder dies the
+// count is stale until the next taker clears it, and a new thread may have the dead one's id
+// by then, but not its key.
+//
+// An unnamed mutex is a futex word holding the holder's thread id, with a flag for threads
+// that may be sleeping on it and one for a holder that ended (the layout of the kernel's
+// robust futexes, but kept by us): taking it is one compare-and-swap of 0 to the id, and a
+// release wakes a sleeper only when the flag says there may be one (the three-state mutex of
+// Drepper's "Futexes Are Tricky", with the owner in the word). No system call and no heap on
+// the uncontended path. A thread's held unnamed mutexes are linked into its own list through
+// their state; when the thread ends, a thread-specific key's destructor (a key rather than a
+// thread_local object, whose destructor would keep a dlopened module loaded) releases each
+// one marked as left by an ended holder, which its next taker reports as abandoned. A
+// process-private robust pthread mutex would report that too, but its bookkeeping alone
+// costs half as much again as a plain lock.
+
+constexpr uint32_t kSleepers = 0x80000000u;
+constexpr uint32_t kHolderEnded = 0x40000000u;
+constexpr uint32_t kHolderMask = 0x3FFFFFFFu;  // thread ids stay below 2^22
+
+struct NamedMutex {
+    pthread_mutex_t mutex;
+    uint64_t nestedHolder;  // the holder's key while it has more than one take, else 0
+    uint32_t extraTakes;    // the holder's takes beyond the first
+};
+
+struct PrivateMutex {
+    uint32_t word;  // the futex: holder's id | kSleepers | kHolderEnded, 0 when free
+    uint32_t depth;
+    PrivateMutex* next;  // the holding thread's list
+    PrivateMutex* previous;
+};
+
+std::atomic_ref<uint64_t> Atomic(uint64_t& word) {
+    return std::atomic_ref<uint64_t>(word);
+}
+
+// The context of a mutex is whether it is named. The state starts zero-filled.
+bool InitMutex(void* state, const void* context) {
+    if (!*static_cast<const bool*>(context)) return true;
+    return InitRobustMutex(&static_cast<NamedMutex*>(state)->mutex, PTHREAD_MUTEX_ERRORCHECK, true);
+}
+
+// A take by the holder: counted, up to the count's limit.
+inline WaitResult TakeAgain(uint32_t* depth) {
+    if (*depth == UINT32_MAX) return WaitResult::kFailed;
+    ++*depth;
+    return WaitResult::kAcquired;
+}
+
+// A lock of the named mutex that did not simply succeed: a take by the holder (which the
+// error-checking mutex reports at once), or a failure of the lock.
+__attribute__((noinline)) WaitResult NamedLockRefused(NamedMutex* state, int rc) {
+    if (rc == EDEADLK) {
+        uint32_t extra = Atomic(state->extraTakes).load(std::memory_order_relaxed);
+        if (extra == UINT32_MAX) return WaitResult::kFailed;
+        if (extra == 0) Atomic(state->nestedHolder).store(threadKey, std::memory_order_relaxed);
+        Atomic(state->extraTakes).store(extra + 1, std::memory_order_relaxed);
+        return WaitResult::kAcquired;
+    }
+    const WaitResult result = RobustLockFailed(&state->mutex, rc);
+    if (result == WaitResult::kAbandoned) {
+        // The ended holder's takes end with it.
+        Atomic(state->extraTakes).store(0, std::memory_order_relaxed);
+        Atomic(state->nestedHolder).store(0, std::memory_order_relaxed);
+    }
+    return result;
+}
+
+WaitResult LockNamed(NamedMutex* state, uint32_t timeout) {
+    const int rc = timeout == MIRE_WAIT_FOREVER ? pthread_mutex_lock(&state->mutex)
+                                                : LockRobustWithin(&state->mutex, timeout);
+    return rc == 0 ? WaitResult::kAcquired : NamedLockRefused(state, rc);
+}
+
+// The mutex refuses a thread that does not hold it (EPERM). A take beyond the first is given
+// back without it, once the caller is known to be the holder: any thread may see a count
+// other than 0, but only the holder finds its own key beside it.
+bool ReleaseNamed(NamedMutex* state) {
+    const uint32_t extra = Atomic(state->extraTakes).load(std::memory_order_relaxed);
+    if (extra != 0 && Atomic(state->nestedHolder).load(std::memory_order_relaxed) == threadKey) {
+        if (extra == 1) Atomic(state->nestedHolder).store(0, std::memory_order_relaxed);
+        Atomic(state->extraTakes).store(extra - 1, std::memory_order_relaxed);
+        return true;
+    }
+    return pthread_mutex_unlock(&state->mutex) == 0;
+}
+
+// The calling thread's held unnamed mutexes, most recent first, and whether its key has a
+// value (the key's destructor runs at the thread's end only then).
+__attribute__((tls_model("initial-exec"))) constinit thread_local PrivateMutex* heldMutexes =
+    nullptr;
+__attribute__((tls_model("initial-exec"))) constinit thread_local bool endWatched = false;
+
+pthread_once_t endKeyOnce = PTHREAD_ONCE_INIT;
+pthread_key_t endKey;
+bool endKeyMade = false;
+
+// At a thread's end: releases every unnamed mutex it still holds, marked as left by an ended
+// holder, and wakes one sleeper of each.
+void ReleaseHeldAtThreadEnd(void*) {
+    PrivateMutex* state = heldMutexes;
+    heldMutexes = nullptr;
+    // A later destructor of the same thread's end that takes a mutex sets the key again.
+    endWatched = false;
+    while (state != nullptr) {
+        PrivateMutex* next = state->next;
+        state->next = nullptr;
+        state->previous = nullptr;
+        state->depth = 0;
+        if (Atomic(state->word).exchange(kHolderEnded, std::memory_order_release) & kSleepers)
+            PrivateFutexWakeOne(&state->word);
+        state = next;
+    }
+}
+
+void MakeEndKey() {
+    endKeyMade = pthread_key_create(&endKey, ReleaseHeldAtThreadEnd) == 0;
+}
+
+// A module unloaded with its key in place would leave ending threads calling into unmapped
+// code.
+__attribute__((destructor)) void DeleteEndKey() {
+    if (endKeyMade) pthread_key_delete(endKey);
+}
+
+__attribute__((noinline)) bool WatchThreadEnd() {
+    pthread_once(&endKeyOnce, MakeEndKey);
+    if (!endKeyMade || pthread_setspecific(endKey, &endWatched) != 0) return false;
+    endWatched = true;
+    return true;
+}
+
+void LinkHeld(PrivateMutex* state) {
+    PrivateMutex* first = heldMutexes;
+    state->previous = nullptr;
+    state->next = first;
+    if (first != nullptr) first->previous = state;
+    heldMutexes = state;
+}
+
+void UnlinkHeld(PrivateMutex* state) {
+    if (state->previous != nullptr) {
+        state->previous->next = state->next;
+    } else {
+        heldMutexes = state->next;
+    }
+    if (state->next != nullptr) state->next->previous = state->previous;
+}
+
+// The word was not free at the first try: waits until it is free or the deadline passes.
+// A thread that has slept takes the word with kSleepers, since others may still be asleep
+// and its release must wake one.
+__attribute__((noinline)) WaitResult AcquireContended(uint32_t* word, uint32_t seen,
+                                                      uint32_t timeout, uint32_t self) {
+    Deadline deadline(timeout);
+    bool slept = false;
+    for (;;) {
+        if ((seen & kHolderMask) == 0) {
+            const uint32_t taken = slept ? self | kSleepers : self;
+            if (Atomic(*word).compare_exchange_weak(seen, taken, std::memory_order_acquire,
+                                                    std::memory_order_relaxed))
+                return (seen & kHolderEnded) != 0 ? WaitResult::kAbandoned : WaitResult::kAcquired;
+            continue;
+        }
+        if (deadline.Expired()) {
+            // The wake of the last release may have gone to this thread, which no longer
+            // wants it: it is passed on, or a sleeper could be left asleep on a free word.
+            if (slept) PrivateFutexWakeOne(word);
+            return WaitResult::kTimedOut;
+        }
+        if ((seen & kSleepers) == 0) {
+            if (!Atomic(*word).compare_exchange_weak(seen, seen | kSleepers,
+                                                     std::memory_order_relaxed))
+                continue;
+            seen |= kSleepers;
+        }
+        PrivateFutexWait(word, seen, deadline);
+        slept = true;
+        seen = Atomic(*word).load(std::memory_order_relaxed);
+    }
+}
+
+WaitResult LockPrivate(PrivateMutex* state, uint32_t timeout, uint32_t self) {
+    if (!endWatched && !WatchThreadEnd()) return WaitResult::kFailed;
+    uint32_t seen = 0;
+    WaitResult result = WaitResult::kAcquired;
+    if (!Atomic(state->word)
+             .compare_exchange_strong(seen, self, std::memory_order_acquire,
+                                      std::memory_order_relaxed)) {
+        // Only this thread ever writes its own id into the word.
+        if ((seen & kHolderMask) == self) return TakeAgain(&state->depth);
+        result = AcquireContended(&state->word, seen, timeout, self);
+        if (result != WaitResult::kAcquired && result != WaitResult::kAbandoned) return result;
+    }
+    state->depth = 1;
+    LinkHeld(state);
+    return result;
+}
+
+bool ReleasePrivate(PrivateMutex* state, uint32_t self) {
+    if ((Atomic(state->word).load(std::memory_order_relaxed) & kHolderMask) != self) return false;
+    if (--state->depth > 0) return true;
+    UnlinkHeld(state);
+    if (Atomic(state->word).exchange(0, std::memory_order_release) & kSleepers)
+        PrivateFutexWakeOne(&state->word);
+    return true;
 }
 
 // ---- Semaphores ----
@@ -254,7 +483,7 @@ bool InitEvent(void* memory, const void* context) {
     const auto* setup = static_cast<const EventSetup*>(context);
     state->manualReset = setup->manualReset ? 1 : 0;
     state->signalled = setup->initialState ? 1 : 0;
-    return InitRobustMutex(&state->lock, false, setup->named);
+    return InitRobustMutex(&state->lock, PTHREAD_MUTEX_NORMAL, setup->named);
 }
 
 bool LockEvent(EventState* state) {
@@ -289,39 +518,47 @@ bool Released(EventState* state, uint32_t ticket, uint32_t generation) {
 
 }  // namespace
 
-uint32_t CurrentThreadId() {
-    uint32_t id = cachedThreadId;
-    if (id == 0) {
-        static pthread_once_t once = PTHREAD_ONCE_INIT;
-        pthread_once(&once, RegisterForkHandler);
-        id = static_cast<uint32_t>(gettid());
-        cachedThreadId = id;
-    }
+uint32_t FetchThreadId() {
+    static pthread_once_t once = PTHREAD_ONCE_INIT;
+    pthread_once(&once, RegisterForkHandler);
+    const auto id = static_cast<uint32_t>(gettid());
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const uint64_t nanoseconds =
+        static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
+    const auto stamp = static_cast<uint32_t>(nanoseconds ^ (nanoseconds >> 32));
+    threadKey = static_cast<uint64_t>(stamp) << 32 | id;
+    cachedThreadId = id;
     return id;
 }
 
 void* CreateSystemMutex(const char* name, const MireWChar*,
                         const MireSecurityAttributes* attributes) {
     const bool named = name != nullptr;
-    return MakeObject<MutexState>(name, MIRE_OBJECT_MUTEX, true, attributes, InitMutex, &named);
+    if (named)
+        return MakeObject<NamedMutex>(name, MIRE_OBJECT_MUTEX, true, attributes, InitMutex, &named);
+    return MakeObject<PrivateMutex>(nullptr, MIRE_OBJECT_MUTEX, true, nullptr, InitMutex, &named);
 }
 
 void* OpenSystemMutex(const char* name, const MireWChar*) {
     const bool named = true;
-    return MakeObject<MutexState>(name, MIRE_OBJECT_MUTEX, false, nullptr, InitMutex, &named);
+    return MakeObject<NamedMutex>(name, MIRE_OBJECT_MUTEX, false, nullptr, InitMutex, &named);
 }
 
-WaitResult WaitSystemMutex(void* mutex, uint32_t timeout) {
-    return LockRobust(&StateOf<MutexState>(mutex)->mutex, timeout);
+WaitResult WaitSystemMutex(void* mutex, uint32_t timeout, uint32_t self) {
+    auto* object = static_cast<SyncObject*>(mutex);
+    if (object->named) return LockNamed(static_cast<NamedMutex*>(object->state), timeout);
+    return LockPrivate(reinterpret_cast<PrivateMutex*>(object->local), timeout, self);
 }
 
-// A recursive robust mutex refuses a thread that does not hold it (EPERM).
-bool ReleaseSystemMutex(void* mutex) {
-    return pthread_mutex_unlock(&StateOf<MutexState>(mutex)->mutex) == 0;
+bool ReleaseSystemMutex(void* mutex, uint32_t self) {
+    auto* object = static_cast<SyncObject*>(mutex);
+    if (object->named) return ReleaseNamed(static_cast<NamedMutex*>(object->state));
+    return ReleasePrivate(reinterpret_cast<PrivateMutex*>(object->local), self);
 }
 
-// A held robust mutex is on its holder's list, which the kernel walks when the holder ends:
-// its memory must stay where it is.
+// A held mutex is on its holder's list (the kernel's robust list for a named one, ours for
+// an unnamed one), which is walked when the holder ends: its memory must stay where it is.
 void CloseSystemMutex(void* mutex, bool maybeHeld) {
     CloseObject(mutex, maybeHeld);
 }
@@ -332,29 +569,15 @@ bool CreateToken(TokenSlot* token, uint32_t maximum) {
     return true;
 }
 
-// Only the thread that holds the mutex waits on or posts its record's token, so the system
-// mutex already orders every access: plain loads and stores suffice, with no read-modify-write
-// on the lock's path. For the same reason a token that is empty stays empty for the whole
-// wait, which just sleeps out its time (the futex word is the count itself).
-WaitResult WaitToken(TokenSlot* token, uint32_t timeout) {
-    const uint32_t count = Atomic(token->count).load(std::memory_order_relaxed);
-    if (count > 0) {
-        Atomic(token->count).store(count - 1, std::memory_order_relaxed);
-        return WaitResult::kAcquired;
-    }
+// The token is empty and this thread holds the mutex: nothing can fill it during the wait.
+// The futex word is the count itself, which stays 0.
+WaitResult WaitEmptyToken(TokenSlot* token, uint32_t timeout) {
     Deadline deadline(timeout);
     while (!deadline.Expired()) {
         syscall(SYS_futex, &token->count, FUTEX_WAIT_BITSET | FUTEX_PRIVATE_FLAG, 0,
                 deadline.Absolute(), nullptr, FUTEX_BITSET_MATCH_ANY);
     }
     return WaitResult::kTimedOut;
-}
-
-bool PostToken(TokenSlot* token) {
-    const uint32_t count = Atomic(token->count).load(std::memory_order_relaxed);
-    if (count >= token->maximum) return false;
-    Atomic(token->count).store(count + 1, std::memory_order_relaxed);
-    return true;
 }
 
 void CloseToken(TokenSlot* token) {

@@ -52,11 +52,11 @@ void* OpenSystemMutex(const char*, const MireWChar* wideName) {
     return OpenMutexW(kMutexAllAccess, FALSE, Wide(wideName));
 }
 
-WaitResult WaitSystemMutex(void* mutex, uint32_t timeout) {
+WaitResult WaitSystemMutex(void* mutex, uint32_t timeout, uint32_t) {
     return Wait(mutex, timeout);
 }
 
-bool ReleaseSystemMutex(void* mutex) {
+bool ReleaseSystemMutex(void* mutex, uint32_t) {
     return ReleaseMutex(Handle(mutex)) != 0;
 }
 
