@@ -3,6 +3,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ipc_test_support.h"
 #include "mire_ipc.h"
@@ -112,6 +113,151 @@ TEST_P(MutexTest, TakesOverFromEndedThread) {
     EXPECT_EQ(LockFromOtherThread(mutex_), MIRE_OK);
 }
 
+// A thread that ends holding the mutex while another waits on it without limit: the waiter
+// is woken and takes it over, with the no-nesting rule in force for it.
+TEST_P(MutexTest, WaiterTakesOverFromThreadEndingWhileItWaits) {
+    std::atomic<bool> held{false};
+    std::atomic<bool> waiting{false};
+    MireStatus taken = MIRE_E_SYSTEM;
+    MireStatus nested = MIRE_E_SYSTEM;
+    MireStatus released = MIRE_E_SYSTEM;
+    std::thread holder([&] {
+        if (MireLockMutex(mutex_, 0) != MIRE_OK) return;
+        held = true;
+        while (!waiting.load())
+            std::this_thread::yield();
+        // Long enough for the waiter to be asleep on the mutex before this thread ends.
+        ipctest::SleepMs(100);
+    });
+    while (!held.load())
+        std::this_thread::yield();
+    std::thread waiter([&] {
+        waiting = true;
+        taken = MireLockMutex(mutex_, MIRE_WAIT_FOREVER);
+        if (taken != MIRE_OK) return;
+        nested = MireLockMutex(mutex_, 30);
+        released = MireUnlockMutex(mutex_);
+    });
+    holder.join();
+    waiter.join();
+    EXPECT_EQ(taken, MIRE_OK);
+    EXPECT_EQ(nested, MIRE_E_TIMEOUT);
+    EXPECT_EQ(released, MIRE_OK);
+    EXPECT_EQ(MireLockMutex(mutex_, 0), MIRE_OK);
+    EXPECT_EQ(MireUnlockMutex(mutex_), MIRE_OK);
+}
+
+// Held by another thread: a lock with a limit gives up after it, one with 0 at once, and
+// neither leaves anything behind once the holder lets go.
+TEST_P(MutexTest, TimesOutWhileAnotherThreadHolds) {
+    std::atomic<int> stage{0};
+    std::thread holder([&] {
+        if (MireLockMutex(mutex_, 0) != MIRE_OK) return;
+        stage = 1;
+        while (stage.load() != 2)
+            std::this_thread::yield();
+        MireUnlockMutex(mutex_);
+        stage = 3;
+    });
+    while (stage.load() != 1)
+        std::this_thread::yield();
+    struct Case {
+        uint32_t timeout;
+        int64_t atLeast;
+    };
+    for (const Case& c : {Case{0, 0}, Case{100, 90}, Case{1, 0}, Case{250, 240}}) {
+        const int64_t start = NowMs();
+        EXPECT_EQ(MireLockMutex(mutex_, c.timeout), MIRE_E_TIMEOUT) << c.timeout;
+        const int64_t waited = NowMs() - start;
+        EXPECT_GE(waited, c.atLeast) << c.timeout;
+        EXPECT_LT(waited, c.atLeast + 2000) << c.timeout;
+    }
+    EXPECT_EQ(MireUnlockMutex(mutex_), MIRE_E_SYSTEM);
+    stage = 2;
+    holder.join();
+    ASSERT_EQ(stage.load(), 3);
+    EXPECT_EQ(MireLockMutex(mutex_, 0), MIRE_OK);
+    EXPECT_EQ(MireUnlockMutex(mutex_), MIRE_OK);
+}
+
+// Several threads waiting at once, some of them giving up on the way: every release hands the
+// mutex on, so each thread that waits without limit gets it in the end.
+TEST_P(MutexTest, ReleasesWakeWaitersThatRemain) {
+    ASSERT_EQ(MireLockMutex(mutex_, MIRE_WAIT_FOREVER), MIRE_OK);
+    constexpr int kPatient = 4;
+    constexpr int kImpatient = 3;
+    std::atomic<int> started{0};
+    MireStatus patient[kPatient];
+    MireStatus impatient[kImpatient];
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kPatient; ++i) {
+        threads.emplace_back([&, i] {
+            ++started;
+            patient[i] = MireLockMutex(mutex_, MIRE_WAIT_FOREVER);
+            if (patient[i] == MIRE_OK) MireUnlockMutex(mutex_);
+        });
+    }
+    for (int i = 0; i < kImpatient; ++i) {
+        threads.emplace_back([&, i] {
+            ++started;
+            impatient[i] = MireLockMutex(mutex_, 50 + 20 * i);
+            if (impatient[i] == MIRE_OK) MireUnlockMutex(mutex_);
+        });
+    }
+    while (started.load() != kPatient + kImpatient)
+        std::this_thread::yield();
+    // The impatient ones give up while it is still held.
+    ipctest::SleepMs(300);
+    EXPECT_EQ(MireUnlockMutex(mutex_), MIRE_OK);
+    for (auto& thread : threads)
+        thread.join();
+    for (MireStatus status : patient)
+        EXPECT_EQ(status, MIRE_OK);
+    for (MireStatus status : impatient)
+        EXPECT_EQ(status, MIRE_E_TIMEOUT);
+    EXPECT_EQ(LockFromOtherThread(mutex_), MIRE_OK);
+}
+
+// Threads that take turns on the mutex without pause, most of them waiting most of the time:
+// never two inside at once, and no update lost.
+TEST_P(MutexTest, ExcludesBetweenContendingThreads) {
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 8000;
+    std::atomic<int> ready{0};
+    std::atomic<int> inside{0};
+    std::atomic<bool> overlapped{false};
+    std::atomic<bool> failed{false};
+    int64_t total = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            ++ready;
+            while (ready.load() != kThreads)
+                std::this_thread::yield();
+            for (int i = 0; i < kRounds; ++i) {
+                // One thread in four also uses limited waits, which end in a hand-over too.
+                const uint32_t timeout = t == 0 ? 20000 : MIRE_WAIT_FOREVER;
+                if (MireLockMutex(mutex_, timeout) != MIRE_OK) {
+                    failed = true;
+                    return;
+                }
+                if (inside.fetch_add(1) != 0) overlapped = true;
+                const int64_t seen = total;
+                if (i % 64 == 0) std::this_thread::yield();
+                total = seen + 1;
+                inside.fetch_sub(1);
+                if (MireUnlockMutex(mutex_) != MIRE_OK) failed = true;
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_FALSE(failed.load());
+    EXPECT_FALSE(overlapped.load());
+    EXPECT_EQ(total, static_cast<int64_t>(kThreads) * kRounds);
+    EXPECT_EQ(LockFromOtherThread(mutex_), MIRE_OK);
+}
+
 std::string MutexKindName(const testing::TestParamInfo<bool>& param) {
     return param.param ? "Named" : "Unnamed";
 }
@@ -140,6 +286,64 @@ TEST(Mutex, CreateAndOpen) {
     MireCloseMutex(again);
     MireCloseMutex(opened);
     MireCloseMutex(created);
+}
+
+// Unnamed mutexes that one thread still holds when it ends are all given up, whatever the
+// order they were taken and released in; the ones it released are untouched.
+TEST(Mutex, ThreadEndingWithSeveralHeldGivesUpEach) {
+    constexpr int kMutexes = 5;
+    MireObject* mutexes[kMutexes];
+    for (auto& mutex : mutexes) {
+        mutex = MireCreateMutex(nullptr);
+        ASSERT_NE(mutex, nullptr);
+    }
+    bool ok = true;
+    std::thread([&] {
+        for (auto* mutex : mutexes)
+            ok = ok && MireLockMutex(mutex, 0) == MIRE_OK;
+        // Released out of order: the first, the middle and then the last taken.
+        ok = ok && MireUnlockMutex(mutexes[0]) == MIRE_OK;
+        ok = ok && MireUnlockMutex(mutexes[2]) == MIRE_OK;
+        ok = ok && MireUnlockMutex(mutexes[4]) == MIRE_OK;
+        ok = ok && MireLockMutex(mutexes[2], 0) == MIRE_OK;
+    }).join();
+    ASSERT_TRUE(ok);
+    // Still held by the ended thread: 1, 2 and 3.
+    for (auto* mutex : mutexes) {
+        EXPECT_EQ(MireLockMutex(mutex, 5000), MIRE_OK);
+        EXPECT_EQ(MireLockMutex(mutex, 0), MIRE_E_TIMEOUT);
+        EXPECT_EQ(MireUnlockMutex(mutex), MIRE_OK);
+        EXPECT_EQ(LockFromOtherThread(mutex), MIRE_OK);
+    }
+    for (auto* mutex : mutexes)
+        MireCloseMutex(mutex);
+}
+
+// One thread holding a named mutex through one record takes it again through another: the
+// system lets its holder do that, and each take needs its own release.
+TEST(Mutex, HolderTakesAgainThroughAnotherRecord) {
+    const std::string name = ipctest::ObjectName("two-records");
+    MireObject* first = MireCreateMutex(name.c_str());
+    MireObject* second = MireOpenMutex(name.c_str());
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(MireLockMutex(first, 0), MIRE_OK);
+    EXPECT_EQ(MireLockMutex(second, 0), MIRE_OK);
+    // The no-nesting rule is per record.
+    EXPECT_EQ(MireLockMutex(second, 20), MIRE_E_TIMEOUT);
+    EXPECT_EQ(MireLockMutex(first, 20), MIRE_E_TIMEOUT);
+    // Another thread can neither release the takes nor lock until both are released.
+    EXPECT_EQ(LockFromOtherThread(first), MIRE_E_TIMEOUT);
+    MireStatus foreign = MIRE_OK;
+    std::thread([&] { foreign = MireUnlockMutex(second); }).join();
+    EXPECT_EQ(foreign, MIRE_E_SYSTEM);
+    EXPECT_EQ(MireUnlockMutex(second), MIRE_OK);
+    EXPECT_EQ(LockFromOtherThread(first), MIRE_E_TIMEOUT);
+    EXPECT_EQ(MireUnlockMutex(first), MIRE_OK);
+    EXPECT_EQ(LockFromOtherThread(second), MIRE_OK);
+    EXPECT_EQ(MireUnlockMutex(first), MIRE_E_SYSTEM);
+    MireCloseMutex(second);
+    MireCloseMutex(first);
 }
 
 // A holder closing its record lets the mutex go: it could never unlock it again.
