@@ -19,6 +19,8 @@ constexpr int32_t kFivePowerSlots = 16;
 BigNumber* fivePowers[kFivePowerSlots];
 
 constexpr uint32_t kHalf = 0xFFFF;
+// Multipliers of MultiplyAdd stay below this.
+constexpr uint32_t kSmallLimit = 0x8000;
 
 // The smallest class whose block has room for `words` words.
 int32_t ClassForWords(int32_t words) {
@@ -50,21 +52,21 @@ bool Reserve(BigHolder& holder, int32_t words) {
     return true;
 }
 
-// x[i] -= y * q for i < count; the caller knows that y * q does not exceed x. q < 2^16.
-// Words of y below `start` are zero and leave x as it is.
-void SubtractMultiple(uint32_t* x, const uint32_t* y, int32_t start, int32_t count, uint32_t q) {
-    uint32_t carry = 0;
-    uint32_t borrow = 0;
+// x[i] -= y * q for i < count; the caller knows that y * q does not exceed x. q < 2^15, so
+// that a half's product less what it is taken from stays within a signed 32-bit value, and
+// the borrow rides in the carry. Words of y below `start` are zero and leave x as it is.
+// Returns what is still to be taken from x[count].
+uint32_t SubtractMultiple(uint32_t* x, const uint32_t* y, int32_t start, int32_t count,
+                          uint32_t q) {
+    int32_t carry = 0;  // 0 or negative: what the next half owes
     for (int32_t i = start; i < count; ++i) {
-        const uint32_t low = (y[i] & kHalf) * q + carry;
-        const uint32_t high = (y[i] >> 16) * q + (low >> 16);
-        carry = high >> 16;
-        const uint32_t a = (x[i] & kHalf) - (low & kHalf) - borrow;
-        borrow = (a >> 16) & 1;
-        const uint32_t b = (x[i] >> 16) - (high & kHalf) - borrow;
-        borrow = (b >> 16) & 1;
-        x[i] = (b << 16) | (a & kHalf);
+        const uint32_t low = (x[i] & kHalf) - (y[i] & kHalf) * q + static_cast<uint32_t>(carry);
+        carry = static_cast<int32_t>(low) >> 16;
+        const uint32_t high = (x[i] >> 16) - (y[i] >> 16) * q + static_cast<uint32_t>(carry);
+        carry = static_cast<int32_t>(high) >> 16;
+        x[i] = (high << 16) | (low & kHalf);
     }
+    return 0 - static_cast<uint32_t>(carry);
 }
 
 }  // namespace
@@ -182,6 +184,12 @@ bool ShiftLeft(BigHolder& holder, int32_t bits) {
 }
 
 bool Multiply(BigHolder& result, const BigNumber* a, const BigNumber* b) {
+    // The inner loops run over the longer number, so that fewer rows are started.
+    if (a->used < b->used) {
+        const BigNumber* t = a;
+        a = b;
+        b = t;
+    }
     const int32_t wordsA = a->used;
     const int32_t wordsB = b->used;
     BigNumber* product = AllocateBlock(ClassForWords(wordsA + wordsB));
@@ -279,7 +287,17 @@ bool MultiplyPowerOfFive(BigHolder& holder, int32_t exponent) {
         }
         if ((exponent & 1) != 0) {
             BigHolder product;
-            if (!Multiply(product, holder.get(), fivePowers[slot])) return false;
+            // A number of one small word (1, 5, 25 or 125 at the start) scales a copy of the
+            // power in one pass instead of a full product.
+            const uint32_t single = holder->used == 1 ? Words(holder.get())[0] : 0;
+            if (single != 0 && single < kSmallLimit) {
+                if (!Copy(product, fivePowers[slot]) ||
+                    (single != 1 && !MultiplyAdd(product, single, 0))) {
+                    return false;
+                }
+            } else if (!Multiply(product, holder.get(), fivePowers[slot])) {
+                return false;
+            }
             holder.Swap(product);
         }
     }
@@ -344,6 +362,57 @@ uint32_t QuotientDigit(BigNumber* b, const BigNumber* s) {
     return q;
 }
 
+uint32_t QuotientChunk(BigNumber* b, const BigNumber* s, uint32_t scale, bool* scaled) {
+    *scaled = false;
+    const int32_t count = s->used;
+    if (b->used < count) return 0;
+    uint32_t* x = Words(b);
+    const uint32_t* y = Words(s);
+    // With m = 32 * (count - 1) + 10, the estimate floor(b / 2^m) / (floor(s / 2^m) + 1) is
+    // never above the quotient and, the divisor being at least 2^17 and b below 10^4 * s, less
+    // than (10^4 + 1) / 2^17 + 1 below it: at most one step short.
+    const bool extra = b->used > count;
+    const uint32_t top = ((extra ? x[count] : 0) << 22) | (x[count - 1] >> 10);
+    const uint32_t divisor = y[count - 1] >> 10;
+    uint32_t q = top / (divisor + 1);
+    if (top + 1 <= (q + 1) * divisor && b->capacity > count) {
+        // b < (top + 1) * 2^m <= (q + 1) * s: q is the quotient, and the remainder (below s,
+        // so within count words) is scaled in the same pass.
+        uint32_t tail = 0;
+        int32_t carry = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            const uint32_t low = (x[i] & kHalf) - (y[i] & kHalf) * q + static_cast<uint32_t>(carry);
+            carry = static_cast<int32_t>(low) >> 16;
+            const uint32_t high = (x[i] >> 16) - (y[i] >> 16) * q + static_cast<uint32_t>(carry);
+            carry = static_cast<int32_t>(high) >> 16;
+            const uint32_t scaledLow = (low & kHalf) * scale + tail;
+            const uint32_t scaledHigh = (high & kHalf) * scale + (scaledLow >> 16);
+            tail = scaledHigh >> 16;
+            x[i] = (scaledHigh << 16) | (scaledLow & kHalf);
+        }
+        x[count] = tail;
+        b->used = count + 1;
+        Trim(b);
+        *scaled = true;
+        return q;
+    }
+    int32_t start = 0;
+    while (y[start] == 0)
+        ++start;
+    if (q != 0) {
+        const uint32_t owed = SubtractMultiple(x, y, start, count, q);
+        if (extra) x[count] -= owed;
+        Trim(b);
+    }
+    if (Compare(b, s) >= 0) {
+        ++q;
+        const uint32_t owed = SubtractMultiple(x, y, start, count, 1);
+        if (b->used > count) x[count] -= owed;
+        Trim(b);
+    }
+    return q;
+}
+
 uint32_t QuotientDigitTimesTen(BigNumber* b, const BigNumber* s, bool* scaled) {
     *scaled = false;
     const int32_t count = s->used;
@@ -358,17 +427,13 @@ uint32_t QuotientDigitTimesTen(BigNumber* b, const BigNumber* s, bool* scaled) {
     if (top + 1 > (q + 1) * y[count - 1]) return QuotientDigit(b, s);
     for (int32_t i = b->used; i < count; ++i)
         x[i] = 0;
-    uint32_t carry = 0;
-    uint32_t borrow = 0;
+    int32_t carry = 0;
     uint32_t tens = 0;
     for (int32_t i = 0; i < count; ++i) {
-        const uint32_t low = (y[i] & kHalf) * q + carry;
-        const uint32_t high = (y[i] >> 16) * q + (low >> 16);
-        carry = high >> 16;
-        const uint32_t a = (x[i] & kHalf) - (low & kHalf) - borrow;
-        borrow = (a >> 16) & 1;
-        const uint32_t c = (x[i] >> 16) - (high & kHalf) - borrow;
-        borrow = (c >> 16) & 1;
+        const uint32_t a = (x[i] & kHalf) - (y[i] & kHalf) * q + static_cast<uint32_t>(carry);
+        carry = static_cast<int32_t>(a) >> 16;
+        const uint32_t c = (x[i] >> 16) - (y[i] >> 16) * q + static_cast<uint32_t>(carry);
+        carry = static_cast<int32_t>(c) >> 16;
         const uint32_t tenLow = (a & kHalf) * 10 + tens;
         const uint32_t tenHigh = (c & kHalf) * 10 + (tenLow >> 16);
         tens = tenHigh >> 16;

@@ -121,6 +121,13 @@ int32_t BitLength(const BigNumber* a);
 // from the top words is at most one too small.
 uint32_t QuotientDigit(BigNumber* b, const BigNumber* s);
 
+// The quotient floor(b / s), 0 to 9999, for b < 10^4 * s. The top word of s must lie in
+// [2^27, 2^28), so that b has at most one word more than s and the estimate from the top
+// words is at most one too small. Where the quotient is certain from the top words and the
+// block of b has room, b becomes the remainder times scale (at most 10^4) in the same pass
+// (*scaled true); otherwise b holds the remainder (*scaled false).
+uint32_t QuotientChunk(BigNumber* b, const BigNumber* s, uint32_t scale, bool* scaled);
+
 // QuotientDigit, then ten times the remainder in b, both in one pass where the digit is
 // certain from the top words (*scaled true); otherwise b holds the remainder (*scaled false).
 uint32_t QuotientDigitTimesTen(BigNumber* b, const BigNumber* s, bool* scaled);

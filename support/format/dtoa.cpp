@@ -41,6 +41,10 @@ constexpr double kBigTens[] = {1e16, 1e32, 1e64, 1e128, 1e256};
 constexpr int32_t kQuickMaxDigits = 14;
 constexpr int32_t kSmallIntegerMaxExponent = 14;
 constexpr int32_t kShortestDigits = 18;
+// The exact path's digits of a fixed count come this many at a time, as a quotient below
+// kChunkScale (which keeps every partial product of a 16-bit half within 32 bits).
+constexpr int32_t kChunkDigits = 4;
+constexpr uint32_t kChunkScale = 10000;
 constexpr int32_t kSpecialPosition = 9999;
 
 // Added to the estimate of log10 so that no rounding of its evaluation can make it fall
@@ -497,8 +501,39 @@ bool ExactDigits(const Parts& parts, const Request& request, bool checkExponent,
         return true;
     }
 
+    // The digits between the first and the last come in chunks of up to four, each the
+    // quotient of 10^size times the remainder (the odd-sized chunk first); the first and the
+    // last digit and the rounding take the one-digit steps.
+    const int32_t middle = limit - 2;
+    int32_t first = 1;
+    if (middle >= 2) {
+        static constexpr uint32_t kScales[kChunkDigits + 1] = {1, 10, 100, 1000, 10000};
+        digits.text[digits.length++] = static_cast<char>('0' + QuotientDigit(B.get(), S.get()));
+        int32_t size = middle % kChunkDigits != 0 ? middle % kChunkDigits : kChunkDigits;
+        if (!MultiplyAdd(B, kScales[size], 0)) return false;
+        for (int32_t left = middle; left > 0 && !IsZero(B.get()); size = kChunkDigits) {
+            left -= size;
+            // Each chunk leaves its remainder scaled for the next step.
+            const uint32_t scale = left > 0 ? kChunkScale : 10;
+            bool scaled = false;
+            uint32_t q = QuotientChunk(B.get(), S.get(), scale, &scaled);
+            char* place = digits.text + digits.length + size;
+            for (int32_t j = 0; j < size; ++j) {
+                *--place = static_cast<char>('0' + q % 10);
+                q /= 10;
+            }
+            digits.length += size;
+            if (!scaled && !MultiplyAdd(B, scale, 0)) return false;
+        }
+        if (IsZero(B.get())) {
+            StripZeros(digits);
+            out = digits;
+            return true;
+        }
+        first = digits.length + 1;
+    }
     uint32_t digit = 0;
-    for (int32_t i = 1;; ++i) {
+    for (int32_t i = first;; ++i) {
         // Ten times the remainder is wanted for every digit but the last.
         bool scaled = false;
         digit = i < limit ? QuotientDigitTimesTen(B.get(), S.get(), &scaled)

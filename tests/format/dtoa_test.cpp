@@ -197,6 +197,84 @@ TEST(DoubleToDecimal, CarryAddsALeadingDigit) {
     ExpectCases({{9.999999999999999e22, 0, 0, "1", 24}});
 }
 
+// The exact path takes the digits between the first and the last in chunks of up to four.
+// Expected digits checked against glibc's printf.
+TEST(DoubleToDecimal, DigitsInChunks) {
+    ExpectCases({
+        // Chunks whose quotient estimate from the top words falls one short.
+        {FromBits(0x2105875f378c74dc), 6, 17, "13153820747201239", -148},
+        {FromBits(0x2105875f378c74dc), 6, 21, "131538207472012389014", -148},
+        {FromBits(0x2105875f378c74dc), 2, 17, "13153820747201239", -148},
+        {FromBits(0x3db238f1103ef3c2), 6, 17, "165732020254796", -10},
+        {FromBits(0x3db238f1103ef3c2), 6, 21, "165732020254796000261", -10},
+        {FromBits(0x3db238f1103ef3c2), 2, 17, "165732020254796", -10},
+        {FromBits(0x2b7f04fbde26c45b), 6, 17, "35454861033809109", -98},
+        {FromBits(0x2b7f04fbde26c45b), 6, 21, "354548610338091088997", -98},
+        {FromBits(0x2b7f04fbde26c45b), 2, 17, "35454861033809109", -98},
+        {FromBits(0x5a2b0c11cb91ce37), 6, 17, "22885987397700485", 127},
+        {FromBits(0x5a2b0c11cb91ce37), 6, 21, "228859873977004852932", 127},
+        {FromBits(0x5a2b0c11cb91ce37), 2, 17, "22885987397700485", 127},
+        {FromBits(0x7f4f300105da8467), 6, 17, "17109858002122576", 306},
+        {FromBits(0x7f4f300105da8467), 6, 21, "17109858002122575863", 306},
+        {FromBits(0x7f4f300105da8467), 2, 17, "17109858002122576", 306},
+        // Digit counts just below, at and above one and two chunks of four.
+        {FromBits(0x400921fb54442d18), 6, 3, "314", 1},
+        {FromBits(0x400921fb54442d18), 6, 4, "3142", 1},
+        {FromBits(0x400921fb54442d18), 6, 5, "31416", 1},
+        {FromBits(0x400921fb54442d18), 6, 6, "314159", 1},
+        {FromBits(0x400921fb54442d18), 6, 7, "3141593", 1},
+        {FromBits(0x400921fb54442d18), 6, 9, "314159265", 1},
+        {FromBits(0x400921fb54442d18), 6, 10, "3141592654", 1},
+        {FromBits(0x400921fb54442d18), 6, 11, "31415926536", 1},
+        {FromBits(0x3fd5555555555555), 6, 3, "333", 0},
+        {FromBits(0x3fd5555555555555), 6, 4, "3333", 0},
+        {FromBits(0x3fd5555555555555), 6, 5, "33333", 0},
+        {FromBits(0x3fd5555555555555), 6, 6, "333333", 0},
+        {FromBits(0x3fd5555555555555), 6, 7, "3333333", 0},
+        {FromBits(0x3fd5555555555555), 6, 9, "333333333", 0},
+        {FromBits(0x3fd5555555555555), 6, 10, "3333333333", 0},
+        {FromBits(0x3fd5555555555555), 6, 11, "33333333333", 0},
+        {FromBits(0x696bdecbca748322), 6, 3, "667", 200},
+        {FromBits(0x696bdecbca748322), 6, 4, "6667", 200},
+        {FromBits(0x696bdecbca748322), 6, 5, "66667", 200},
+        {FromBits(0x696bdecbca748322), 6, 6, "666667", 200},
+        {FromBits(0x696bdecbca748322), 6, 7, "6666667", 200},
+        {FromBits(0x696bdecbca748322), 6, 9, "666666667", 200},
+        {FromBits(0x696bdecbca748322), 6, 10, "6666666667", 200},
+        {FromBits(0x696bdecbca748322), 6, 11, "66666666667", 200},
+        {FromBits(0x018c92d503f699cc), 6, 3, "333", -300},
+        {FromBits(0x018c92d503f699cc), 6, 4, "3333", -300},
+        {FromBits(0x018c92d503f699cc), 6, 5, "33333", -300},
+        {FromBits(0x018c92d503f699cc), 6, 6, "333333", -300},
+        {FromBits(0x018c92d503f699cc), 6, 7, "3333333", -300},
+        {FromBits(0x018c92d503f699cc), 6, 9, "333333333", -300},
+        {FromBits(0x018c92d503f699cc), 6, 10, "3333333333", -300},
+        {FromBits(0x018c92d503f699cc), 6, 11, "33333333333", -300},
+        // A carry through every chunk into a new leading digit, and one that stops short.
+        {FromBits(0x3fefffffffffffff), 6, 6, "1", 1},
+        {FromBits(0x3fefffffffffffff), 6, 10, "1", 1},
+        {FromBits(0x3fefffffffffffff), 6, 15, "1", 1},
+        {FromBits(0x3fefffffffffffff), 6, 16, "9999999999999999", 0},
+        {FromBits(0x3fefffffffffffff), 6, 17, "99999999999999989", 0},
+        {FromBits(0x3fefffffffffffff), 7, 15, "1", 1},
+        {FromBits(0x3fefffffffffffff), 7, 16, "9999999999999999", 0},
+        // A remainder of zero inside a chunk; ties to even after the chunks.
+        {FromBits(0x3eb0000000000000), 6, 10, "9536743164", -6},
+        {FromBits(0x3eb0000000000000), 6, 12, "953674316406", -6},
+        {FromBits(0x3eb0000000000000), 6, 13, "9536743164062", -6},
+        {FromBits(0x3eb0000000000000), 6, 20, "95367431640625", -6},
+        {FromBits(0x3f50000000000000), 6, 5, "97656", -3},
+        {FromBits(0x3f50000000000000), 6, 6, "976562", -3},
+        {FromBits(0x3eb0000000000000), 7, 19, "9536743164062", -6},
+        {FromBits(0x3eb0000000000000), 7, 18, "953674316406", -6},
+        // The estimated exponent one too high, with the digit count taken from it.
+        {FromBits(0x44b52d02c7e14af5), 7, 3, "99999999999999974834176", 23},
+        {FromBits(0x44b52d02c7e14af5), 9, 3, "99999999999999974834176", 23},
+        {FromBits(0x3ee4f8b588e368f0), 7, 20, "1", -4},
+        {FromBits(0x3ee4f8b588e368f0), 8, 20, "9999999999999999124", -5},
+    });
+}
+
 TEST(DoubleToDecimal, NegativeDigitsInModeThree) {
     ExpectCases(WithSiblings({
         {123456.0, 3, -2, "1235", 6},
