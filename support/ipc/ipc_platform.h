@@ -100,11 +100,14 @@ inline uint32_t CurrentThreadId() {
 void* CreateSystemMutex(const char* name, const MireWChar* wideName,
                         const MireSecurityAttributes* attributes);
 void* OpenSystemMutex(const char* name, const MireWChar* wideName);
-// `self` is CurrentThreadId() of the calling thread, asked once by the caller for the whole
-// lock or unlock.
+// Wait and release: `self` is CurrentThreadId() of the calling thread, asked once by the
+// caller for the whole lock or unlock. The release is false when the calling thread does not
+// hold the mutex. On linux both are inline, in posix/mutex_paths.h (included at the end), so
+// that an uncontended lock and release never leave the caller.
+#if defined(_WIN32)
 WaitResult WaitSystemMutex(void* mutex, uint32_t timeout, uint32_t self);
-// False when the calling thread does not hold the mutex.
 bool ReleaseSystemMutex(void* mutex, uint32_t self);
+#endif
 // `maybeHeld`: a thread of this process other than the caller may still hold the mutex; the
 // backend then keeps in place whatever the system's record of that hold refers to.
 void CloseSystemMutex(void* mutex, bool maybeHeld);
@@ -175,5 +178,9 @@ void CloseSharedMemoryBlock(void* mapping, void* view);
 // ---- End of objects ----
 
 }  // namespace mire::platform
+
+#if !defined(_WIN32)
+#include "posix/mutex_paths.h"
+#endif
 
 #endif

@@ -114,15 +114,9 @@ std::atomic_ref<uint32_t> Atomic(uint32_t& word) {
 
 // ---- Object handles ----
 
-// A named object's state lives in its named block; an unnamed one's right in the handle.
-// The local state comes first, so that an unnamed mutex's lock word is the handle's address
-// itself: its lock and release start without a load.
-struct SyncObject {
-    alignas(16) unsigned char local[256];  // the heap's blocks are 16-byte aligned
-    void* state;
-    bool named;
-    mire::ipc::NamedBlock block;
-};
+// The handle, sync::SyncObject, is in mutex_paths.h: the local state comes first, so that an
+// unnamed mutex's lock word is the handle's address itself.
+using sync::SyncObject;
 
 template <typename State>
 State* StateOf(void* handle) {
@@ -215,14 +209,16 @@ inline WaitResult LockRobust(pthread_mutex_t* mutex, uint32_t timeout) {
 // A mutex may be taken again by its holder, each take released once. Neither kind nests its
 // lock for that: the lock is taken once, and the holder's further takes are counted beside
 // it, touched only by the holder. (glibc's robust recursive mutex costs about twice its plain
-// robust one on the uncontended path.)
+// robust one on the uncontended path.) The uncontended lock and release of both kinds are
+// inline in mutex_paths.h; what they leave to this file is below.
 //
 // A named mutex, shared between processes, is a robust error-checking pthread mutex: the
 // kernel tells the next taker when the holder ended, its thread or its whole process, and a
 // take by the holder is refused at once (EDEADLK) rather than nested, which is where it is
 // counted. The count carries the holder's thread key, not its id: after a holder dies the
 // count is stale until the next taker clears it, and a new thread may have the dead one's id
-// by then, but not its key.
+// by then, but not its key. Each thread also keeps the sum of its own further takes, so that
+// its releases look at the shared count only while it has some.
 //
 // An unnamed mutex is a futex word holding the holder's thread id, with a flag for threads
 // that may be sleeping on it and one for a holder that ended (the layout of the kernel's
@@ -236,22 +232,11 @@ inline WaitResult LockRobust(pthread_mutex_t* mutex, uint32_t timeout) {
 // process-private robust pthread mutex would report that too, but its bookkeeping alone
 // costs half as much again as a plain lock.
 
-constexpr uint32_t kSleepers = 0x80000000u;
-constexpr uint32_t kHolderEnded = 0x40000000u;
-constexpr uint32_t kHolderMask = 0x3FFFFFFFu;  // thread ids stay below 2^22
-
-struct NamedMutex {
-    pthread_mutex_t mutex;
-    uint64_t nestedHolder;  // the holder's key while it has more than one take, else 0
-    uint32_t extraTakes;    // the holder's takes beyond the first
-};
-
-struct PrivateMutex {
-    uint32_t word;  // the futex: holder's id | kSleepers | kHolderEnded, 0 when free
-    uint32_t depth;
-    PrivateMutex* next;  // the holding thread's list
-    PrivateMutex* previous;
-};
+using sync::kHolderEnded;
+using sync::kHolderMask;
+using sync::kSleepers;
+using sync::NamedMutex;
+using sync::PrivateMutex;
 
 std::atomic_ref<uint64_t> Atomic(uint64_t& word) {
     return std::atomic_ref<uint64_t>(word);
@@ -261,172 +246,6 @@ std::atomic_ref<uint64_t> Atomic(uint64_t& word) {
 bool InitMutex(void* state, const void* context) {
     if (!*static_cast<const bool*>(context)) return true;
     return InitRobustMutex(&static_cast<NamedMutex*>(state)->mutex, PTHREAD_MUTEX_ERRORCHECK, true);
-}
-
-// A take by the holder: counted, up to the count's limit.
-inline WaitResult TakeAgain(uint32_t* depth) {
-    if (*depth == UINT32_MAX) return WaitResult::kFailed;
-    ++*depth;
-    return WaitResult::kAcquired;
-}
-
-// A lock of the named mutex that did not simply succeed: a take by the holder (which the
-// error-checking mutex reports at once), or a failure of the lock.
-__attribute__((noinline)) WaitResult NamedLockRefused(NamedMutex* state, int rc) {
-    if (rc == EDEADLK) {
-        uint32_t extra = Atomic(state->extraTakes).load(std::memory_order_relaxed);
-        if (extra == UINT32_MAX) return WaitResult::kFailed;
-        if (extra == 0) Atomic(state->nestedHolder).store(threadKey, std::memory_order_relaxed);
-        Atomic(state->extraTakes).store(extra + 1, std::memory_order_relaxed);
-        return WaitResult::kAcquired;
-    }
-    const WaitResult result = RobustLockFailed(&state->mutex, rc);
-    if (result == WaitResult::kAbandoned) {
-        // The ended holder's takes end with it.
-        Atomic(state->extraTakes).store(0, std::memory_order_relaxed);
-        Atomic(state->nestedHolder).store(0, std::memory_order_relaxed);
-    }
-    return result;
-}
-
-WaitResult LockNamed(NamedMutex* state, uint32_t timeout) {
-    const int rc = timeout == MIRE_WAIT_FOREVER ? pthread_mutex_lock(&state->mutex)
-                                                : LockRobustWithin(&state->mutex, timeout);
-    return rc == 0 ? WaitResult::kAcquired : NamedLockRefused(state, rc);
-}
-
-// The mutex refuses a thread that does not hold it (EPERM). A take beyond the first is given
-// back without it, once the caller is known to be the holder: any thread may see a count
-// other than 0, but only the holder finds its own key beside it.
-bool ReleaseNamed(NamedMutex* state) {
-    const uint32_t extra = Atomic(state->extraTakes).load(std::memory_order_relaxed);
-    if (extra != 0 && Atomic(state->nestedHolder).load(std::memory_order_relaxed) == threadKey) {
-        if (extra == 1) Atomic(state->nestedHolder).store(0, std::memory_order_relaxed);
-        Atomic(state->extraTakes).store(extra - 1, std::memory_order_relaxed);
-        return true;
-    }
-    return pthread_mutex_unlock(&state->mutex) == 0;
-}
-
-// The calling thread's held unnamed mutexes, most recent first, and whether its key has a
-// value (the key's destructor runs at the thread's end only then).
-__attribute__((tls_model("initial-exec"))) constinit thread_local PrivateMutex* heldMutexes =
-    nullptr;
-__attribute__((tls_model("initial-exec"))) constinit thread_local bool endWatched = false;
-
-pthread_once_t endKeyOnce = PTHREAD_ONCE_INIT;
-pthread_key_t endKey;
-bool endKeyMade = false;
-
-// At a thread's end: releases every unnamed mutex it still holds, marked as left by an ended
-// holder, and wakes one sleeper of each.
-void ReleaseHeldAtThreadEnd(void*) {
-    PrivateMutex* state = heldMutexes;
-    heldMutexes = nullptr;
-    // A later destructor of the same thread's end that takes a mutex sets the key again.
-    endWatched = false;
-    while (state != nullptr) {
-        PrivateMutex* next = state->next;
-        state->next = nullptr;
-        state->previous = nullptr;
-        state->depth = 0;
-        if (Atomic(state->word).exchange(kHolderEnded, std::memory_order_release) & kSleepers)
-            PrivateFutexWakeOne(&state->word);
-        state = next;
-    }
-}
-
-void MakeEndKey() {
-    endKeyMade = pthread_key_create(&endKey, ReleaseHeldAtThreadEnd) == 0;
-}
-
-// A module unloaded with its key in place would leave ending threads calling into unmapped
-// code.
-__attribute__((destructor)) void DeleteEndKey() {
-    if (endKeyMade) pthread_key_delete(endKey);
-}
-
-__attribute__((noinline)) bool WatchThreadEnd() {
-    pthread_once(&endKeyOnce, MakeEndKey);
-    if (!endKeyMade || pthread_setspecific(endKey, &endWatched) != 0) return false;
-    endWatched = true;
-    return true;
-}
-
-void LinkHeld(PrivateMutex* state) {
-    PrivateMutex* first = heldMutexes;
-    state->previous = nullptr;
-    state->next = first;
-    if (first != nullptr) first->previous = state;
-    heldMutexes = state;
-}
-
-void UnlinkHeld(PrivateMutex* state) {
-    if (state->previous != nullptr) {
-        state->previous->next = state->next;
-    } else {
-        heldMutexes = state->next;
-    }
-    if (state->next != nullptr) state->next->previous = state->previous;
-}
-
-// The word was not free at the first try: waits until it is free or the deadline passes.
-// A thread that has slept takes the word with kSleepers, since others may still be asleep
-// and its release must wake one.
-__attribute__((noinline)) WaitResult AcquireContended(uint32_t* word, uint32_t seen,
-                                                      uint32_t timeout, uint32_t self) {
-    Deadline deadline(timeout);
-    bool slept = false;
-    for (;;) {
-        if ((seen & kHolderMask) == 0) {
-            const uint32_t taken = slept ? self | kSleepers : self;
-            if (Atomic(*word).compare_exchange_weak(seen, taken, std::memory_order_acquire,
-                                                    std::memory_order_relaxed))
-                return (seen & kHolderEnded) != 0 ? WaitResult::kAbandoned : WaitResult::kAcquired;
-            continue;
-        }
-        if (deadline.Expired()) {
-            // The wake of the last release may have gone to this thread, which no longer
-            // wants it: it is passed on, or a sleeper could be left asleep on a free word.
-            if (slept) PrivateFutexWakeOne(word);
-            return WaitResult::kTimedOut;
-        }
-        if ((seen & kSleepers) == 0) {
-            if (!Atomic(*word).compare_exchange_weak(seen, seen | kSleepers,
-                                                     std::memory_order_relaxed))
-                continue;
-            seen |= kSleepers;
-        }
-        PrivateFutexWait(word, seen, deadline);
-        slept = true;
-        seen = Atomic(*word).load(std::memory_order_relaxed);
-    }
-}
-
-WaitResult LockPrivate(PrivateMutex* state, uint32_t timeout, uint32_t self) {
-    if (!endWatched && !WatchThreadEnd()) return WaitResult::kFailed;
-    uint32_t seen = 0;
-    WaitResult result = WaitResult::kAcquired;
-    if (!Atomic(state->word)
-             .compare_exchange_strong(seen, self, std::memory_order_acquire,
-                                      std::memory_order_relaxed)) {
-        // Only this thread ever writes its own id into the word.
-        if ((seen & kHolderMask) == self) return TakeAgain(&state->depth);
-        result = AcquireContended(&state->word, seen, timeout, self);
-        if (result != WaitResult::kAcquired && result != WaitResult::kAbandoned) return result;
-    }
-    state->depth = 1;
-    LinkHeld(state);
-    return result;
-}
-
-bool ReleasePrivate(PrivateMutex* state, uint32_t self) {
-    if ((Atomic(state->word).load(std::memory_order_relaxed) & kHolderMask) != self) return false;
-    if (--state->depth > 0) return true;
-    UnlinkHeld(state);
-    if (Atomic(state->word).exchange(0, std::memory_order_release) & kSleepers)
-        PrivateFutexWakeOne(&state->word);
-    return true;
 }
 
 // ---- Semaphores ----
@@ -518,6 +337,143 @@ bool Released(EventState* state, uint32_t ticket, uint32_t generation) {
 
 }  // namespace
 
+namespace sync {
+
+// ---- Mutexes, the paths that leave mutex_paths.h ----
+
+__attribute__((tls_model("initial-exec"))) constinit thread_local PrivateMutex* heldMutexes =
+    nullptr;
+__attribute__((tls_model("initial-exec"))) constinit thread_local bool endWatched = false;
+__attribute__((tls_model("initial-exec"))) constinit thread_local uint32_t namedExtraTakes = 0;
+
+namespace {
+
+pthread_once_t endKeyOnce = PTHREAD_ONCE_INIT;
+pthread_key_t endKey;
+bool endKeyMade = false;
+
+// At a thread's end: releases every unnamed mutex it still holds, marked as left by an ended
+// holder, and wakes one sleeper of each.
+void ReleaseHeldAtThreadEnd(void*) {
+    PrivateMutex* state = heldMutexes;
+    heldMutexes = nullptr;
+    // A later destructor of the same thread's end that takes a mutex sets the key again.
+    endWatched = false;
+    while (state != nullptr) {
+        PrivateMutex* next = state->next;
+        state->next = nullptr;
+        state->previous = nullptr;
+        state->depth = 0;
+        if (Atomic(state->word).exchange(kHolderEnded, std::memory_order_release) & kSleepers)
+            PrivateFutexWakeOne(&state->word);
+        state = next;
+    }
+}
+
+void MakeEndKey() {
+    endKeyMade = pthread_key_create(&endKey, ReleaseHeldAtThreadEnd) == 0;
+}
+
+// A module unloaded with its key in place would leave ending threads calling into unmapped
+// code.
+__attribute__((destructor)) void DeleteEndKey() {
+    if (endKeyMade) pthread_key_delete(endKey);
+}
+
+}  // namespace
+
+bool WatchThreadEnd() {
+    pthread_once(&endKeyOnce, MakeEndKey);
+    if (!endKeyMade || pthread_setspecific(endKey, &endWatched) != 0) return false;
+    endWatched = true;
+    return true;
+}
+
+// The word was not free at the first try: waits until it is free or the deadline passes.
+// A thread that has slept takes the word with kSleepers, since others may still be asleep
+// and its release must wake one.
+WaitResult AcquireContended(uint32_t* word, uint32_t seen, uint32_t timeout, uint32_t self) {
+    Deadline deadline(timeout);
+    bool slept = false;
+    for (;;) {
+        if ((seen & kHolderMask) == 0) {
+            const uint32_t taken = slept ? self | kSleepers : self;
+            if (Atomic(*word).compare_exchange_weak(seen, taken, std::memory_order_acquire,
+                                                    std::memory_order_relaxed))
+                return (seen & kHolderEnded) != 0 ? WaitResult::kAbandoned : WaitResult::kAcquired;
+            continue;
+        }
+        if (deadline.Expired()) {
+            // The wake of the last release may have gone to this thread, which no longer
+            // wants it: it is passed on, or a sleeper could be left asleep on a free word.
+            if (slept) PrivateFutexWakeOne(word);
+            return WaitResult::kTimedOut;
+        }
+        if ((seen & kSleepers) == 0) {
+            if (!Atomic(*word).compare_exchange_weak(seen, seen | kSleepers,
+                                                     std::memory_order_relaxed))
+                continue;
+            seen |= kSleepers;
+        }
+        PrivateFutexWait(word, seen, deadline);
+        slept = true;
+        seen = Atomic(*word).load(std::memory_order_relaxed);
+    }
+}
+
+// A take by the holder: counted, up to the count's limit.
+WaitResult TakeAgain(uint32_t* depth) {
+    if (*depth == UINT32_MAX) return WaitResult::kFailed;
+    ++*depth;
+    return WaitResult::kAcquired;
+}
+
+void WakeOneSleeper(uint32_t* word) {
+    PrivateFutexWakeOne(word);
+}
+
+WaitResult LockNamedWithin(NamedMutex* state, uint32_t timeout) {
+    const int rc = LockRobustWithin(&state->mutex, timeout);
+    return rc == 0 ? WaitResult::kAcquired : NamedLockRefused(state, rc);
+}
+
+// A lock of the named mutex that did not simply succeed: a take by the holder (which the
+// error-checking mutex reports at once), or a failure of the lock.
+WaitResult NamedLockRefused(NamedMutex* state, int rc) {
+    if (rc == EDEADLK) {
+        uint32_t extra = Atomic(state->extraTakes).load(std::memory_order_relaxed);
+        if (extra == UINT32_MAX) return WaitResult::kFailed;
+        if (extra == 0) Atomic(state->nestedHolder).store(threadKey, std::memory_order_relaxed);
+        Atomic(state->extraTakes).store(extra + 1, std::memory_order_relaxed);
+        ++namedExtraTakes;
+        return WaitResult::kAcquired;
+    }
+    const WaitResult result = RobustLockFailed(&state->mutex, rc);
+    if (result == WaitResult::kAbandoned) {
+        // The ended holder's takes end with it.
+        Atomic(state->extraTakes).store(0, std::memory_order_relaxed);
+        Atomic(state->nestedHolder).store(0, std::memory_order_relaxed);
+    }
+    return result;
+}
+
+// The calling thread holds further takes of some named mutex, perhaps this one. A take is
+// given back without the mutex once the caller is known to be this mutex's holder: any
+// thread may see a count other than 0 here, but only the holder finds its own key beside it.
+// Any other caller is refused by the mutex itself (EPERM).
+bool ReleaseNamedTake(NamedMutex* state) {
+    const uint32_t extra = Atomic(state->extraTakes).load(std::memory_order_relaxed);
+    if (extra != 0 && Atomic(state->nestedHolder).load(std::memory_order_relaxed) == threadKey) {
+        if (extra == 1) Atomic(state->nestedHolder).store(0, std::memory_order_relaxed);
+        Atomic(state->extraTakes).store(extra - 1, std::memory_order_relaxed);
+        --namedExtraTakes;
+        return true;
+    }
+    return pthread_mutex_unlock(&state->mutex) == 0;
+}
+
+}  // namespace sync
+
 uint32_t FetchThreadId() {
     static pthread_once_t once = PTHREAD_ONCE_INIT;
     pthread_once(&once, RegisterForkHandler);
@@ -543,18 +499,6 @@ void* CreateSystemMutex(const char* name, const MireWChar*,
 void* OpenSystemMutex(const char* name, const MireWChar*) {
     const bool named = true;
     return MakeObject<NamedMutex>(name, MIRE_OBJECT_MUTEX, false, nullptr, InitMutex, &named);
-}
-
-WaitResult WaitSystemMutex(void* mutex, uint32_t timeout, uint32_t self) {
-    auto* object = static_cast<SyncObject*>(mutex);
-    if (object->named) return LockNamed(static_cast<NamedMutex*>(object->state), timeout);
-    return LockPrivate(reinterpret_cast<PrivateMutex*>(object->local), timeout, self);
-}
-
-bool ReleaseSystemMutex(void* mutex, uint32_t self) {
-    auto* object = static_cast<SyncObject*>(mutex);
-    if (object->named) return ReleaseNamed(static_cast<NamedMutex*>(object->state));
-    return ReleasePrivate(reinterpret_cast<PrivateMutex*>(object->local), self);
 }
 
 // A held mutex is on its holder's list (the kernel's robust list for a named one, ours for
