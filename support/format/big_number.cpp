@@ -5,6 +5,8 @@
 // powers of five; comparison and the digit quotient.
 #include "big_number.h"
 
+#include <bit>
+
 #include "mire_base.h"
 
 namespace mire::format {
@@ -201,37 +203,29 @@ bool Multiply(BigHolder& result, const BigNumber* a, const BigNumber* b) {
         r[i] = 0;
 
     for (int32_t j = 0; j < wordsB; ++j) {
+        if (y[j] == 0) continue;
+        const uint32_t yl = y[j] & kHalf;
+        const uint32_t yh = y[j] >> 16;
         uint32_t* row = r + j;
-        // The low half of y[j] lands on whole words of the row.
-        uint32_t half = y[j] & kHalf;
-        if (half != 0) {
-            uint32_t carry = 0;
-            for (int32_t i = 0; i < wordsA; ++i) {
-                const uint32_t low = (x[i] & kHalf) * half + (row[i] & kHalf) + carry;
-                carry = low >> 16;
-                const uint32_t high = (x[i] >> 16) * half + (row[i] >> 16) + carry;
-                carry = high >> 16;
-                row[i] = (high << 16) | (low & kHalf);
-            }
-            row[wordsA] = carry;
+        // row += x * y[j], one word at a time from the four products of halves, summed by
+        // 16-bit columns. The carry out of a word is below 2^32 since x[i] * y[j] + row[i] +
+        // carry is below 2^64.
+        uint32_t carry = 0;
+        for (int32_t i = 0; i < wordsA; ++i) {
+            const uint32_t xl = x[i] & kHalf;
+            const uint32_t xh = x[i] >> 16;
+            const uint32_t ll = xl * yl;
+            const uint32_t lh = xl * yh;
+            const uint32_t hl = xh * yl;
+            const uint32_t hh = xh * yh;
+            const uint32_t c0 = (ll & kHalf) + (row[i] & kHalf) + (carry & kHalf);
+            const uint32_t c1 = (ll >> 16) + (lh & kHalf) + (hl & kHalf) + (row[i] >> 16) +
+                                (carry >> 16) + (c0 >> 16);
+            row[i] = (c1 << 16) | (c0 & kHalf);
+            const uint32_t c2 = (lh >> 16) + (hl >> 16) + (hh & kHalf) + (c1 >> 16);
+            carry = c2 + ((hh >> 16) << 16);
         }
-        // The high half of y[j] is shifted by 16 bits: each half of x meets the opposite half
-        // of the row's word.
-        half = y[j] >> 16;
-        if (half != 0) {
-            uint32_t carry = 0;
-            uint32_t pending = row[0];
-            for (int32_t i = 0; i < wordsA; ++i) {
-                const uint32_t low = (x[i] & kHalf) * half + (pending >> 16) + carry;
-                carry = low >> 16;
-                row[i] = (low << 16) | (pending & kHalf);
-                pending = row[i + 1];
-                const uint32_t high = (x[i] >> 16) * half + (pending & kHalf) + carry;
-                carry = high >> 16;
-                pending = (pending & ~kHalf) | (high & kHalf);
-            }
-            row[wordsA] = (carry << 16) | (pending & kHalf);
-        }
+        row[wordsA] = carry;
     }
     product->used = wordsA + wordsB;
     Trim(product);
@@ -326,18 +320,27 @@ int Compare(const BigNumber* a, const BigNumber* b) {
     return 0;
 }
 
+int CompareDoubled(const BigNumber* a, const BigNumber* b) {
+    const uint32_t* x = Words(a);
+    const uint32_t* y = Words(b);
+    // Word i of 2a takes the top bit of word i - 1.
+    const int32_t count = a->used + 1 > b->used ? a->used + 1 : b->used;
+    for (int32_t i = count - 1; i >= 0; --i) {
+        const uint32_t upper = i < a->used ? x[i] << 1 : 0;
+        const uint32_t carried = i > 0 && i - 1 < a->used ? x[i - 1] >> 31 : 0;
+        const uint32_t twice = upper | carried;
+        const uint32_t other = i < b->used ? y[i] : 0;
+        if (twice != other) return twice < other ? -1 : 1;
+    }
+    return 0;
+}
+
 bool IsZero(const BigNumber* a) {
     return a->used == 1 && Words(a)[0] == 0;
 }
 
 int32_t BitLength(const BigNumber* a) {
-    uint32_t top = Words(a)[a->used - 1];
-    int32_t bits = 32 * (a->used - 1);
-    while (top != 0) {
-        ++bits;
-        top >>= 1;
-    }
-    return bits;
+    return 32 * (a->used - 1) + static_cast<int32_t>(std::bit_width(Words(a)[a->used - 1]));
 }
 
 uint32_t QuotientDigit(BigNumber* b, const BigNumber* s) {

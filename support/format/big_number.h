@@ -108,6 +108,9 @@ bool Copy(BigHolder& result, const BigNumber* a);
 // -1, 0 or 1 as a is below, equal to or above b.
 int Compare(const BigNumber* a, const BigNumber* b);
 
+// -1, 0 or 1 as 2 * a is below, equal to or above b.
+int CompareDoubled(const BigNumber* a, const BigNumber* b);
+
 bool IsZero(const BigNumber* a);
 
 // True when a + b < s is certain from the top words alone (false says nothing).

@@ -78,12 +78,7 @@ double FromWords(uint32_t low, uint32_t high) {
 }
 
 int32_t BitLength32(uint32_t x) {
-    int32_t bits = 0;
-    while (x != 0) {
-        ++bits;
-        x >>= 1;
-    }
-    return bits;
+    return static_cast<int32_t>(std::bit_width(x));
 }
 
 // ---- The value taken apart ----
@@ -501,17 +496,16 @@ bool ExactDigits(const Parts& parts, const Request& request, bool checkExponent,
         return true;
     }
 
-    // The digits between the first and the last come in chunks of up to four, each the
-    // quotient of 10^size times the remainder (the odd-sized chunk first); the first and the
-    // last digit and the rounding take the one-digit steps.
-    const int32_t middle = limit - 2;
+    // All digits but the last come in chunks of up to four, each the quotient of 10^size
+    // times the remainder (the first chunk, of the odd size, from 10^(size - 1) times B); the
+    // last digit and the rounding take the one-digit step.
+    const int32_t lead = limit - 1;
     int32_t first = 1;
-    if (middle >= 2) {
-        static constexpr uint32_t kScales[kChunkDigits + 1] = {1, 10, 100, 1000, 10000};
-        digits.text[digits.length++] = static_cast<char>('0' + QuotientDigit(B.get(), S.get()));
-        int32_t size = middle % kChunkDigits != 0 ? middle % kChunkDigits : kChunkDigits;
-        if (!MultiplyAdd(B, kScales[size], 0)) return false;
-        for (int32_t left = middle; left > 0 && !IsZero(B.get()); size = kChunkDigits) {
+    if (lead >= 3) {
+        static constexpr uint32_t kScales[kChunkDigits] = {1, 10, 100, 1000};
+        int32_t size = lead % kChunkDigits != 0 ? lead % kChunkDigits : kChunkDigits;
+        if (size > 1 && !MultiplyAdd(B, kScales[size - 1], 0)) return false;
+        for (int32_t left = lead; left > 0 && !IsZero(B.get()); size = kChunkDigits) {
             left -= size;
             // Each chunk leaves its remainder scaled for the next step.
             const uint32_t scale = left > 0 ? kChunkScale : 10;
@@ -548,8 +542,7 @@ bool ExactDigits(const Parts& parts, const Request& request, bool checkExponent,
         if (!scaled && !MultiplyAdd(B, 10, 0)) return false;
     }
     // Round by the remainder: above half a unit up, exactly half to the even digit.
-    if (!ShiftLeft(B, 1)) return false;
-    const int half = Compare(B.get(), S.get());
+    const int half = CompareDoubled(B.get(), S.get());
     if (half > 0 || (half == 0 && (digit & 1) != 0)) {
         RoundUp(digits);
     } else {

@@ -197,7 +197,7 @@ TEST(DoubleToDecimal, CarryAddsALeadingDigit) {
     ExpectCases({{9.999999999999999e22, 0, 0, "1", 24}});
 }
 
-// The exact path takes the digits between the first and the last in chunks of up to four.
+// The exact path takes all digits but the last in chunks of up to four.
 // Expected digits checked against glibc's printf.
 TEST(DoubleToDecimal, DigitsInChunks) {
     ExpectCases({
@@ -217,6 +217,9 @@ TEST(DoubleToDecimal, DigitsInChunks) {
         {FromBits(0x7f4f300105da8467), 6, 17, "17109858002122576", 306},
         {FromBits(0x7f4f300105da8467), 6, 21, "17109858002122575863", 306},
         {FromBits(0x7f4f300105da8467), 2, 17, "17109858002122576", 306},
+        {FromBits(0x4dc254cbef901b93), 6, 17, "38610091158431697", 67},
+        {FromBits(0x4dc254cbef901b93), 6, 21, "3861009115843169663", 67},
+        {FromBits(0x4dc254cbef901b93), 2, 17, "38610091158431697", 67},
         // Digit counts just below, at and above one and two chunks of four.
         {FromBits(0x400921fb54442d18), 6, 3, "314", 1},
         {FromBits(0x400921fb54442d18), 6, 4, "3142", 1},
