@@ -223,7 +223,7 @@ bool Multiply(BigHolder& result, const BigNumber* a, const BigNumber* b) {
                                 (carry >> 16) + (c0 >> 16);
             row[i] = (c1 << 16) | (c0 & kHalf);
             const uint32_t c2 = (lh >> 16) + (hl >> 16) + (hh & kHalf) + (c1 >> 16);
-            carry = c2 + ((hh >> 16) << 16);
+            carry = c2 + (hh & ~kHalf);
         }
         row[wordsA] = carry;
     }
@@ -279,19 +279,23 @@ bool MultiplyPowerOfFive(BigHolder& holder, int32_t exponent) {
             // A cached power leaves the pool's care for good.
             fivePowers[slot] = made.Release();
         }
-        if ((exponent & 1) != 0) {
-            BigHolder product;
+        if ((exponent & 1) == 0) continue;
+        const BigNumber* power = fivePowers[slot];
+        const uint32_t single = holder->used == 1 ? Words(holder.get())[0] : 0;
+        if (power->used == 1 && Words(power)[0] < kSmallLimit) {
+            // 625 scales the number in place.
+            if (!MultiplyAdd(holder, Words(power)[0], 0)) return false;
+        } else if (single != 0 && single < kSmallLimit) {
             // A number of one small word (1, 5, 25 or 125 at the start) scales a copy of the
             // power in one pass instead of a full product.
-            const uint32_t single = holder->used == 1 ? Words(holder.get())[0] : 0;
-            if (single != 0 && single < kSmallLimit) {
-                if (!Copy(product, fivePowers[slot]) ||
-                    (single != 1 && !MultiplyAdd(product, single, 0))) {
-                    return false;
-                }
-            } else if (!Multiply(product, holder.get(), fivePowers[slot])) {
+            BigHolder product;
+            if (!Copy(product, power) || (single != 1 && !MultiplyAdd(product, single, 0))) {
                 return false;
             }
+            holder.Swap(product);
+        } else {
+            BigHolder product;
+            if (!Multiply(product, holder.get(), power)) return false;
             holder.Swap(product);
         }
     }

@@ -5,8 +5,9 @@
 //  - whole numbers below 10^15: exact arithmetic on doubles holding integers;
 //  - modes 2 to 5 with at most 14 digits: a floating-point scaling by 10^-k with a proven
 //    error bound; when the bound cannot decide a rounding the exact path takes over;
-//  - otherwise the exact path: the ratio value / 10^k as two big numbers, one digit per
-//    quotient, with Steele and White's stopping rule for the shortest modes.
+//  - otherwise the exact path: the ratio value / 10^k as two big numbers; a fixed count of
+//    digits comes up to four per quotient but for the last, which decides the rounding; the
+//    shortest modes take one digit per quotient with Steele and White's stopping rule.
 //
 // No path depends on the processor's rounding mode or on flush-to-zero: decisions made with
 // floating point either use only exact operations or allow one full unit of error per
@@ -404,7 +405,10 @@ bool ExactDigits(const Parts& parts, const Request& request, bool checkExponent,
     BigHolder low;
     BigHolder high;
     if (!SetValue(B, parts.low, parts.high)) return false;
-    if (fivesB > 0) {
+    if (fivesB > 0 && !shortest) {
+        // The power of five itself is not needed: the significand takes it directly.
+        if (!MultiplyPowerOfFive(B, fivesB)) return false;
+    } else if (fivesB > 0) {
         BigHolder five;
         BigHolder product;
         if (!SetValue(five, 1, 0) || !MultiplyPowerOfFive(five, fivesB) ||
