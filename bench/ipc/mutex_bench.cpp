@@ -1,6 +1,7 @@
-// An uncontended lock and unlock pair of the layer's mutexes against the bare primitive each
-// is built on: a process-private pthread mutex for the unnamed mutex, a robust process-shared
-// pthread mutex in shared memory for the named one.
+// An uncontended lock and unlock pair of the layer's mutexes against the pthread primitive of
+// the same reach: a process-private pthread mutex for the unnamed mutex (which is a futex
+// word of the layer's own), a robust process-shared pthread mutex in shared memory for the
+// named one (which is built on such a mutex).
 #include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>

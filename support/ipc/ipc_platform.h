@@ -97,20 +97,29 @@ inline uint32_t CurrentThreadId() {
 }
 #endif
 
-void* CreateSystemMutex(const char* name, const MireWChar* wideName,
-                        const MireSecurityAttributes* attributes);
-void* OpenSystemMutex(const char* name, const MireWChar* wideName);
+// A mutex as a record keeps it: its handle and, beside it, where its lock is (linux), so
+// that a lock or a release reaches the lock without a load through the handle.
+struct MutexSlot {
+    void* handle;
+    void* lock;  // linux
+    bool named;  // linux
+};
+
+// Create and open fill the slot; false on failure.
+bool CreateSystemMutex(const char* name, const MireWChar* wideName,
+                       const MireSecurityAttributes* attributes, MutexSlot* mutex);
+bool OpenSystemMutex(const char* name, const MireWChar* wideName, MutexSlot* mutex);
 // Wait and release: `self` is CurrentThreadId() of the calling thread, asked once by the
 // caller for the whole lock or unlock. The release is false when the calling thread does not
 // hold the mutex. On linux both are inline, in posix/mutex_paths.h (included at the end), so
 // that an uncontended lock and release never leave the caller.
 #if defined(_WIN32)
-WaitResult WaitSystemMutex(void* mutex, uint32_t timeout, uint32_t self);
-bool ReleaseSystemMutex(void* mutex, uint32_t self);
+WaitResult WaitSystemMutex(const MutexSlot* mutex, uint32_t timeout, uint32_t self);
+bool ReleaseSystemMutex(const MutexSlot* mutex, uint32_t self);
 #endif
 // `maybeHeld`: a thread of this process other than the caller may still hold the mutex; the
 // backend then keeps in place whatever the system's record of that hold refers to.
-void CloseSystemMutex(void* mutex, bool maybeHeld);
+void CloseSystemMutex(const MutexSlot* mutex, bool maybeHeld);
 
 // A mutex record's private token: a counting semaphore, unnamed, from 0 to `maximum`, kept in
 // the record's own slot. Creating one on linux costs neither a heap block nor a system call.

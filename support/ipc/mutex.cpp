@@ -21,7 +21,7 @@ constexpr uint32_t kTokenMaximum = 32767;
 
 struct MutexRecord {
     MireObject header;
-    void* mutex;
+    mire::platform::MutexSlot mutex;
     uint32_t owner;
     uint32_t holder;
     bool hasToken;
@@ -44,9 +44,8 @@ void DiscardToken(MutexRecord* record) {
 }
 
 // Starts a record over a system mutex: no token, the calling thread as owner, held by none.
-MireObject* FinishRecord(mire::ipc::RecordHolder<MutexRecord>& holder, void* mutex) {
+MireObject* FinishRecord(mire::ipc::RecordHolder<MutexRecord>& holder) {
     MutexRecord* record = holder.get();
-    record->mutex = mutex;
     record->owner = mire::platform::CurrentThreadId();
     record->holder = 0;
     record->hasToken = false;
@@ -61,14 +60,14 @@ extern "C" {
 MireObject* MireCreateMutexEx(const char* name, uint32_t flags) {
     mire::ipc::RecordHolder<MutexRecord> holder(name, MIRE_OBJECT_MUTEX);
     if (holder.get() == nullptr) return nullptr;
-    void* mutex;
+    bool made;
     {
         mire::ipc::AttributesHolder attributes(name != nullptr ? flags : 0);
-        mutex =
-            mire::platform::CreateSystemMutex(holder.name(), holder.wideName(), attributes.get());
+        made = mire::platform::CreateSystemMutex(holder.name(), holder.wideName(), attributes.get(),
+                                                 &holder.get()->mutex);
     }
-    if (mutex == nullptr) return nullptr;
-    return FinishRecord(holder, mutex);
+    if (!made) return nullptr;
+    return FinishRecord(holder);
 }
 
 MireObject* MireCreateMutex(const char* name) {
@@ -79,9 +78,9 @@ MireObject* MireOpenMutex(const char* name) {
     if (name == nullptr) return nullptr;
     mire::ipc::RecordHolder<MutexRecord> holder(name, MIRE_OBJECT_MUTEX);
     if (holder.get() == nullptr) return nullptr;
-    void* mutex = mire::platform::OpenSystemMutex(holder.name(), holder.wideName());
-    if (mutex == nullptr) return nullptr;
-    return FinishRecord(holder, mutex);
+    if (!mire::platform::OpenSystemMutex(holder.name(), holder.wideName(), &holder.get()->mutex))
+        return nullptr;
+    return FinishRecord(holder);
 }
 
 MireStatus MireLockMutex(MireObject* object, uint32_t timeout) {
@@ -90,7 +89,7 @@ MireStatus MireLockMutex(MireObject* object, uint32_t timeout) {
     auto* record = reinterpret_cast<MutexRecord*>(object);
 
     const uint32_t self = mire::platform::CurrentThreadId();
-    const WaitResult waited = mire::platform::WaitSystemMutex(record->mutex, timeout, self);
+    const WaitResult waited = mire::platform::WaitSystemMutex(&record->mutex, timeout, self);
     if (waited == WaitResult::kTimedOut) return MIRE_E_TIMEOUT;
     if (waited != WaitResult::kAcquired && waited != WaitResult::kAbandoned) return MIRE_E_SYSTEM;
 
@@ -107,7 +106,7 @@ MireStatus MireLockMutex(MireObject* object, uint32_t timeout) {
         const bool forever = timeout == MIRE_WAIT_FOREVER;
         const WaitResult token = mire::platform::WaitToken(&record->token, forever ? 0 : timeout);
         if (token != WaitResult::kAcquired) {
-            mire::platform::ReleaseSystemMutex(record->mutex, self);
+            mire::platform::ReleaseSystemMutex(&record->mutex, self);
             if (token != WaitResult::kTimedOut) return MIRE_E_SYSTEM;
             return forever ? MIRE_E_INVALID_STATE : MIRE_E_TIMEOUT;
         }
@@ -119,7 +118,7 @@ MireStatus MireLockMutex(MireObject* object, uint32_t timeout) {
         // The token never leaves the process and has no name: it gets the default security
         // rather than attributes built, from the heap, at every hand-over between threads.
         if (!mire::platform::CreateToken(&record->token, kTokenMaximum)) {
-            mire::platform::ReleaseSystemMutex(record->mutex, self);
+            mire::platform::ReleaseSystemMutex(&record->mutex, self);
             return MIRE_E_NO_MEMORY;
         }
         record->hasToken = true;
@@ -137,11 +136,11 @@ MireStatus MireUnlockMutex(MireObject* object) {
     if (LoadHolder(record) != self) {
         // Not held through this record by this thread: the token is not this thread's to
         // post. The system decides (it refuses a thread that does not hold the mutex).
-        return mire::platform::ReleaseSystemMutex(record->mutex, self) ? MIRE_OK : MIRE_E_SYSTEM;
+        return mire::platform::ReleaseSystemMutex(&record->mutex, self) ? MIRE_OK : MIRE_E_SYSTEM;
     }
     mire::platform::PostToken(&record->token);
     StoreHolder(record, 0);
-    if (!mire::platform::ReleaseSystemMutex(record->mutex, self)) {
+    if (!mire::platform::ReleaseSystemMutex(&record->mutex, self)) {
         StoreHolder(record, self);
         return MIRE_E_SYSTEM;
     }
@@ -156,7 +155,7 @@ void MireCloseMutex(MireObject* object) {
     if (LoadHolder(record) == mire::platform::CurrentThreadId()) MireUnlockMutex(object);
     const bool maybeHeld = LoadHolder(record) != 0;
     DiscardToken(record);
-    mire::platform::CloseSystemMutex(record->mutex, maybeHeld);
+    mire::platform::CloseSystemMutex(&record->mutex, maybeHeld);
     MireFree(record);
 }
 

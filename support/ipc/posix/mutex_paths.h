@@ -1,7 +1,7 @@
 // The uncontended paths of mutexes on linux, inline in the callers of the seam: a lock that
 // finds the mutex free and the release of a lock nobody waits for never leave the caller.
 // Everything else (waiting, a holder's further takes, the end of a thread) and the design of
-// both kinds are in sync_objects.cpp, whose object handle is defined here.
+// both kinds are in sync_objects.cpp.
 #ifndef MIRE_IPC_POSIX_MUTEX_PATHS_H
 #define MIRE_IPC_POSIX_MUTEX_PATHS_H
 
@@ -11,19 +11,10 @@
 #include <atomic>
 
 #include "mire_ipc.h"
-#include "named_block.h"
 
 namespace mire::platform {
 
 namespace sync {
-
-// A named object's state lives in its named block; an unnamed one's right in the handle.
-struct SyncObject {
-    alignas(16) unsigned char local[256];  // the heap's blocks are 16-byte aligned
-    void* state;
-    bool named;
-    mire::ipc::NamedBlock block;
-};
 
 // An unnamed mutex's futex word: the holder's thread id with these two flags.
 constexpr uint32_t kSleepers = 0x80000000u;
@@ -110,17 +101,14 @@ inline bool ReleaseNamed(NamedMutex* state) {
 
 }  // namespace sync
 
-inline WaitResult WaitSystemMutex(void* mutex, uint32_t timeout, uint32_t self) {
-    auto* object = static_cast<sync::SyncObject*>(mutex);
-    if (object->named)
-        return sync::LockNamed(static_cast<sync::NamedMutex*>(object->state), timeout);
-    return sync::LockPrivate(reinterpret_cast<sync::PrivateMutex*>(object->local), timeout, self);
+inline WaitResult WaitSystemMutex(const MutexSlot* mutex, uint32_t timeout, uint32_t self) {
+    if (mutex->named) return sync::LockNamed(static_cast<sync::NamedMutex*>(mutex->lock), timeout);
+    return sync::LockPrivate(static_cast<sync::PrivateMutex*>(mutex->lock), timeout, self);
 }
 
-inline bool ReleaseSystemMutex(void* mutex, uint32_t self) {
-    auto* object = static_cast<sync::SyncObject*>(mutex);
-    if (object->named) return sync::ReleaseNamed(static_cast<sync::NamedMutex*>(object->state));
-    return sync::ReleasePrivate(reinterpret_cast<sync::PrivateMutex*>(object->local), self);
+inline bool ReleaseSystemMutex(const MutexSlot* mutex, uint32_t self) {
+    if (mutex->named) return sync::ReleaseNamed(static_cast<sync::NamedMutex*>(mutex->lock));
+    return sync::ReleasePrivate(static_cast<sync::PrivateMutex*>(mutex->lock), self);
 }
 
 }  // namespace mire::platform

@@ -114,9 +114,13 @@ std::atomic_ref<uint32_t> Atomic(uint32_t& word) {
 
 // ---- Object handles ----
 
-// The handle, sync::SyncObject, is in mutex_paths.h: the local state comes first, so that an
-// unnamed mutex's lock word is the handle's address itself.
-using sync::SyncObject;
+// A named object's state lives in its named block; an unnamed one's right in the handle.
+struct SyncObject {
+    void* state;
+    bool named;
+    mire::ipc::NamedBlock block;
+    alignas(16) unsigned char local[256];  // the heap's blocks are 16-byte aligned
+};
 
 template <typename State>
 State* StateOf(void* handle) {
@@ -488,23 +492,40 @@ uint32_t FetchThreadId() {
     return id;
 }
 
-void* CreateSystemMutex(const char* name, const MireWChar*,
-                        const MireSecurityAttributes* attributes) {
-    const bool named = name != nullptr;
-    if (named)
-        return MakeObject<NamedMutex>(name, MIRE_OBJECT_MUTEX, true, attributes, InitMutex, &named);
-    return MakeObject<PrivateMutex>(nullptr, MIRE_OBJECT_MUTEX, true, nullptr, InitMutex, &named);
+namespace {
+
+// Fills a record's slot from a mutex object made by MakeObject (null on failure).
+bool FillMutexSlot(void* handle, MutexSlot* mutex) {
+    if (handle == nullptr) return false;
+    auto* object = static_cast<SyncObject*>(handle);
+    mutex->handle = handle;
+    mutex->lock = object->state;
+    mutex->named = object->named;
+    return true;
 }
 
-void* OpenSystemMutex(const char* name, const MireWChar*) {
+}  // namespace
+
+bool CreateSystemMutex(const char* name, const MireWChar*, const MireSecurityAttributes* attributes,
+                       MutexSlot* mutex) {
+    const bool named = name != nullptr;
+    void* handle =
+        named ? MakeObject<NamedMutex>(name, MIRE_OBJECT_MUTEX, true, attributes, InitMutex, &named)
+              : MakeObject<PrivateMutex>(nullptr, MIRE_OBJECT_MUTEX, true, nullptr, InitMutex,
+                                         &named);
+    return FillMutexSlot(handle, mutex);
+}
+
+bool OpenSystemMutex(const char* name, const MireWChar*, MutexSlot* mutex) {
     const bool named = true;
-    return MakeObject<NamedMutex>(name, MIRE_OBJECT_MUTEX, false, nullptr, InitMutex, &named);
+    return FillMutexSlot(
+        MakeObject<NamedMutex>(name, MIRE_OBJECT_MUTEX, false, nullptr, InitMutex, &named), mutex);
 }
 
 // A held mutex is on its holder's list (the kernel's robust list for a named one, ours for
 // an unnamed one), which is walked when the holder ends: its memory must stay where it is.
-void CloseSystemMutex(void* mutex, bool maybeHeld) {
-    CloseObject(mutex, maybeHeld);
+void CloseSystemMutex(const MutexSlot* mutex, bool maybeHeld) {
+    CloseObject(mutex->handle, maybeHeld);
 }
 
 bool CreateToken(TokenSlot* token, uint32_t maximum) {

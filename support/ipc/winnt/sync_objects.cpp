@@ -43,26 +43,28 @@ uint32_t CurrentThreadId() {
     return GetCurrentThreadId();
 }
 
-void* CreateSystemMutex(const char*, const MireWChar* wideName,
-                        const MireSecurityAttributes* attributes) {
-    return CreateMutexW(Attributes(attributes), FALSE, Wide(wideName));
+bool CreateSystemMutex(const char*, const MireWChar* wideName,
+                       const MireSecurityAttributes* attributes, MutexSlot* mutex) {
+    mutex->handle = CreateMutexW(Attributes(attributes), FALSE, Wide(wideName));
+    return mutex->handle != nullptr;
 }
 
-void* OpenSystemMutex(const char*, const MireWChar* wideName) {
-    return OpenMutexW(kMutexAllAccess, FALSE, Wide(wideName));
+bool OpenSystemMutex(const char*, const MireWChar* wideName, MutexSlot* mutex) {
+    mutex->handle = OpenMutexW(kMutexAllAccess, FALSE, Wide(wideName));
+    return mutex->handle != nullptr;
 }
 
-WaitResult WaitSystemMutex(void* mutex, uint32_t timeout, uint32_t) {
-    return Wait(mutex, timeout);
+WaitResult WaitSystemMutex(const MutexSlot* mutex, uint32_t timeout, uint32_t) {
+    return Wait(mutex->handle, timeout);
 }
 
-bool ReleaseSystemMutex(void* mutex, uint32_t) {
-    return ReleaseMutex(Handle(mutex)) != 0;
+bool ReleaseSystemMutex(const MutexSlot* mutex, uint32_t) {
+    return ReleaseMutex(Handle(mutex->handle)) != 0;
 }
 
 // A hold outlives the handle: the system keeps the mutex owned by its thread.
-void CloseSystemMutex(void* mutex, bool) {
-    CloseHandle(Handle(mutex));
+void CloseSystemMutex(const MutexSlot* mutex, bool) {
+    CloseHandle(Handle(mutex->handle));
 }
 
 bool CreateToken(TokenSlot* token, uint32_t maximum) {
