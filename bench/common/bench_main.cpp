@@ -19,8 +19,11 @@ std::vector<std::pair<std::string, std::string>>& Pairs() {
     return pairs;
 }
 
+// Plain console output (no colours), so the ratio lines printed after it read cleanly.
 class CollectingReporter : public benchmark::ConsoleReporter {
-public:
+  public:
+    CollectingReporter() : ConsoleReporter(OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs) {
             if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median") {
@@ -33,7 +36,7 @@ public:
     }
     const std::map<std::string, double>& times() const { return times_; }
 
-private:
+  private:
     std::map<std::string, double> times_;
 };
 
