@@ -6,6 +6,7 @@
 #include "big_number.h"
 
 #include <bit>
+#include <utility>
 
 #include "mire_base.h"
 
@@ -187,11 +188,7 @@ bool ShiftLeft(BigHolder& holder, int32_t bits) {
 
 bool Multiply(BigHolder& result, const BigNumber* a, const BigNumber* b) {
     // The inner loops run over the longer number, so that fewer rows are started.
-    if (a->used < b->used) {
-        const BigNumber* t = a;
-        a = b;
-        b = t;
-    }
+    if (a->used < b->used) std::swap(a, b);
     const int32_t wordsA = a->used;
     const int32_t wordsB = b->used;
     BigNumber* product = AllocateBlock(ClassForWords(wordsA + wordsB));
@@ -234,11 +231,7 @@ bool Multiply(BigHolder& result, const BigNumber* a, const BigNumber* b) {
 }
 
 bool Add(BigHolder& result, const BigNumber* a, const BigNumber* b) {
-    if (a->used < b->used) {
-        const BigNumber* t = a;
-        a = b;
-        b = t;
-    }
+    if (a->used < b->used) std::swap(a, b);
     const int32_t wordsA = a->used;
     const int32_t wordsB = b->used;
     if (result.get() == nullptr || result->capacity < wordsA + 1) {
