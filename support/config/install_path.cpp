@@ -1,0 +1,190 @@
+// The installation directory of one product, read from the registry afresh at every call.
+//
+// Every key's text is read, trimmed, cut and composed as UTF-16 and converted into the ANSI
+// code page only at the end: in double-byte code pages the byte of a separator can also be
+// the second byte of a character, so a narrow text cannot be cut safely.
+#include <string.h>
+
+#include "config_platform.h"
+#include "install_path.h"
+#include "mire_config.h"
+
+namespace mire::config {
+
+namespace {
+
+using platform::kPathSeparator;
+
+constexpr uint32_t kValueBytes = 512;
+constexpr uint32_t kTextUnits = 256;
+// Room for a directory of 255 units, a separator, "shared" and the terminator.
+constexpr uint32_t kComposedUnits = kTextUnits + 8;
+
+constexpr MireWChar kInstallPath[] = u"InstallPath";
+constexpr MireWChar kTlInstallPath[] = u"TlInstallPath";
+constexpr MireWChar kSharedKey[] = u"SOFTWARE\\Corvane Computer Corporation\\Tessaline\\Shared";
+constexpr MireWChar kKivrKey[] = u"SOFTWARE\\Corvane Computer Corporation\\Corvane KIVR";
+constexpr MireWChar kBrindlecoreKey[] =
+    u"SOFTWARE\\Corvane Computer Corporation\\Tessaline\\Brindlecore";
+constexpr MireWChar kTaboKey[] = u"SOFTWARE\\Corvane Computer Corporation\\Tessaline\\TABO";
+constexpr MireWChar kZunaKey[] = u"SOFTWARE\\Corvane Computer Corporation\\CorvaneZUNA";
+constexpr MireWChar kYeflKey[] = u"SOFTWARE\\Corvane Computer Corporation\\Tessaline\\YEFL";
+
+uint32_t WideLength(const MireWChar* text) {
+    uint32_t length = 0;
+    while (text[length] != 0)
+        ++length;
+    return length;
+}
+
+bool IsStringType(uint32_t type) {
+    return type == platform::kRegistryString || type == platform::kRegistryExpandString;
+}
+
+// Queries one value into the zeroed value buffer; a value of another type than the two
+// string types cannot be read.
+bool QueryString(void* key, const MireWChar* name, MireWChar* value, uint32_t* type,
+                 uint32_t* bytes) {
+    memset(value, 0, kValueBytes + sizeof(MireWChar));
+    *bytes = kValueBytes;
+    return platform::QueryInstallValue(key, name, type, value, bytes) && IsStringType(*type);
+}
+
+void TrimWide(MireWChar* text) {
+    const uint32_t length = WideLength(text);
+    if (length != 0 && text[length - 1] == static_cast<MireWChar>(kPathSeparator))
+        text[length - 1] = 0;
+}
+
+void CutWide(MireWChar* text) {
+    uint32_t last = 0;
+    bool found = false;
+    for (uint32_t i = 0; text[i] != 0; ++i) {
+        if (text[i] == static_cast<MireWChar>(kPathSeparator)) {
+            last = i;
+            found = true;
+        }
+    }
+    if (found && last != 0) text[last] = 0;
+}
+
+}  // namespace
+
+MireStatus ReadInstallPathValue(const MireWChar* keyPath, MireWChar* text, uint32_t* reported) {
+    *reported = 0;
+    void* key = platform::OpenInstallKey(keyPath);
+    if (key == nullptr) return MIRE_E_SYSTEM;
+
+    // One unit beyond the 512 bytes stays zero, so a value stored without a terminator
+    // still ends inside the buffer.
+    MireWChar value[kValueBytes / sizeof(MireWChar) + 1];
+    uint32_t type = 0;
+    uint32_t bytes = 0;
+    bool read = QueryString(key, kInstallPath, value, &type, &bytes);
+    if (!read) read = QueryString(key, kTlInstallPath, value, &type, &bytes);
+    platform::CloseInstallKey(key);
+    if (!read) {
+        *reported = bytes;
+        return MIRE_E_SYSTEM;
+    }
+    // The text ends at the byte count the registry returned, whatever lies behind it.
+    value[(bytes < kValueBytes ? bytes : kValueBytes) / sizeof(MireWChar)] = 0;
+
+    if (type == platform::kRegistryExpandString) {
+        const uint32_t needed = platform::ExpandEnvironmentText(value, text, kTextUnits);
+        return needed == 0 || needed > kTextUnits ? MIRE_E_SYSTEM : MIRE_OK;
+    }
+    // A text that does not fit 256 units with its terminator is refused rather than cut,
+    // since a cut path names another directory.
+    const uint32_t length = WideLength(value);
+    if (length >= kTextUnits) return MIRE_E_SYSTEM;
+    memcpy(text, value, (length + 1) * sizeof(MireWChar));
+    return MIRE_OK;
+}
+
+}  // namespace mire::config
+
+extern "C" {
+
+MireStatus MireReadProductInstallPath(MireProductId product, MirePathKind kind, char* buffer,
+                                      uint32_t* size) {
+    using namespace mire::config;
+    (void)kind;  // every kind of a product names the same directory
+    const MireWChar* key = nullptr;
+    switch (product) {
+        case -1: key = kSharedKey; break;
+        case 33: key = kTaboKey; break;
+        case 34: key = kBrindlecoreKey; break;
+        case 35: key = kKivrKey; break;
+        case 44: key = kZunaKey; break;
+        case 45: key = kBrindlecoreKey; break;
+        case 88: key = kYeflKey; break;
+        default: return MIRE_E_BAD_PARAMETER;
+    }
+    if (size == nullptr) return MIRE_E_SYSTEM;
+    if (buffer == nullptr || *size == 0) {
+        *size = 0;
+        return MIRE_E_SYSTEM;
+    }
+    const uint32_t capacity = *size;
+    buffer[0] = '\0';
+
+    MireWChar text[kComposedUnits];
+    uint32_t reported = 0;
+    MireStatus status = ReadInstallPathValue(key, text, &reported);
+    if (product == -1) {
+        if (status == MIRE_OK) {
+            // The shared directory is the family directory itself.
+            TrimWide(text);
+        } else {
+            status = ReadInstallPathValue(kKivrKey, text, &reported);
+            if (status != MIRE_OK) status = ReadInstallPathValue(kBrindlecoreKey, text, &reported);
+            if (status == MIRE_OK) {
+                // A product's directory lies one level below the family directory.
+                TrimWide(text);
+                CutWide(text);
+            }
+        }
+    } else if (product == 45) {
+        if (status == MIRE_OK) {
+            CutWide(text);
+            const uint32_t length = WideLength(text);
+            text[length] = static_cast<MireWChar>(mire::platform::kPathSeparator);
+            memcpy(text + length + 1, u"shared", sizeof u"shared");
+            TrimWide(text);
+        }
+    } else if (status == MIRE_OK) {
+        TrimWide(text);
+    }
+    if (status != MIRE_OK) {
+        *size = reported;
+        return status;
+    }
+
+    const uint32_t written = mire::platform::WideToAnsiExact(text, buffer, capacity);
+    if (written == 0) {
+        buffer[0] = '\0';
+        *size = 0;
+        return MIRE_E_SYSTEM;
+    }
+    *size = written;
+    return MIRE_OK;
+}
+
+void MireTrimTrailingSeparator(char* text, uint32_t* size) {
+    if (text == nullptr) return;
+    const size_t length = strlen(text);
+    if (length == 0 || text[length - 1] != mire::platform::kPathSeparator) return;
+    text[length - 1] = '\0';
+    if (size != nullptr) *size = static_cast<uint32_t>(length);
+}
+
+void MireCutLastPathComponent(char* text, uint32_t* size) {
+    if (text == nullptr) return;
+    char* last = strrchr(text, mire::platform::kPathSeparator);
+    if (last == nullptr || last == text) return;
+    *last = '\0';
+    if (size != nullptr) *size = static_cast<uint32_t>(last - text) + 1;
+}
+
+}  // extern "C"
