@@ -41,7 +41,6 @@ char* ReadProductSuite(const char* keyPath, uint32_t* size);
 bool VersionApiReportsSuite();
 int32_t RemoteSessionMetric();
 
-
 // ---- Install paths: the registry, the environment, the file system ----
 //
 // kPathSeparator is the separator of the paths the install-path and path operations compose

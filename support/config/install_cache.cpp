@@ -27,7 +27,7 @@ struct ProductRow {
 };
 
 constexpr ProductRow kRows[kRowCount] = {
-    {"veru", -1}, {"tabo", 33}, {"TLBrindlecore", 34}, {"zuna", 44},
+    {"veru", -1}, {"tabo", 33},    {"TLBrindlecore", 34}, {"zuna", 44},
     {"yefl", 88}, {"mirelib", 45}, {"Gaugework", 35},
 };
 
@@ -48,12 +48,18 @@ MireObject* lock = nullptr;
 int32_t SlotOfKind(MirePathKind kind) {
     switch (kind) {
         case 2:
-        case 32: return 0;
-        case 64: return 1;
-        case 4: return 2;
-        case 8: return 3;
-        case 16: return 4;
-        default: return -1;
+        case 32:
+            return 0;
+        case 64:
+            return 1;
+        case 4:
+            return 2;
+        case 8:
+            return 3;
+        case 16:
+            return 4;
+        default:
+            return -1;
     }
 }
 

@@ -6,7 +6,6 @@
 #include <string.h>
 
 #include "config_platform.h"
-#include "install_path.h"
 #include "mire_config.h"
 
 namespace mire::config {
@@ -68,8 +67,12 @@ void CutWide(MireWChar* text) {
     if (found && last != 0) text[last] = 0;
 }
 
-}  // namespace
-
+// Reads the directory of one key below HKEY_LOCAL_MACHINE: its value "InstallPath", else
+// "TlInstallPath", of one of the two string types, read into 512 bytes and ended at the byte
+// count read; an expandable string is expanded. `text` receives the UTF-16 result (256
+// units, terminator included). MIRE_OK, or MIRE_E_SYSTEM when the key is missing, neither
+// value can be read (*reported then holds the byte count the registry reported for
+// "TlInstallPath"), or the text does not fit 256 units; *reported is 0 otherwise.
 MireStatus ReadInstallPathValue(const MireWChar* keyPath, MireWChar* text, uint32_t* reported) {
     *reported = 0;
     void* key = platform::OpenInstallKey(keyPath);
@@ -102,6 +105,8 @@ MireStatus ReadInstallPathValue(const MireWChar* keyPath, MireWChar* text, uint3
     return MIRE_OK;
 }
 
+}  // namespace
+
 }  // namespace mire::config
 
 extern "C" {
@@ -112,14 +117,29 @@ MireStatus MireReadProductInstallPath(MireProductId product, MirePathKind kind, 
     (void)kind;  // every kind of a product names the same directory
     const MireWChar* key = nullptr;
     switch (product) {
-        case -1: key = kSharedKey; break;
-        case 33: key = kTaboKey; break;
-        case 34: key = kBrindlecoreKey; break;
-        case 35: key = kKivrKey; break;
-        case 44: key = kZunaKey; break;
-        case 45: key = kBrindlecoreKey; break;
-        case 88: key = kYeflKey; break;
-        default: return MIRE_E_BAD_PARAMETER;
+        case -1:
+            key = kSharedKey;
+            break;
+        case 33:
+            key = kTaboKey;
+            break;
+        case 34:
+            key = kBrindlecoreKey;
+            break;
+        case 35:
+            key = kKivrKey;
+            break;
+        case 44:
+            key = kZunaKey;
+            break;
+        case 45:
+            key = kBrindlecoreKey;
+            break;
+        case 88:
+            key = kYeflKey;
+            break;
+        default:
+            return MIRE_E_BAD_PARAMETER;
     }
     if (size == nullptr) return MIRE_E_SYSTEM;
     if (buffer == nullptr || *size == 0) {

@@ -16,7 +16,7 @@ struct LanguageRow {
 // In the order in which a tag is looked up.
 constexpr LanguageRow kLanguages[] = {
     {1034, "es"}, {1031, "de"}, {1033, "en_US"}, {2057, "en_GB"}, {1036, "fr"},
-    {1041, "ja"}, {2066, "ko"}, {1046, "pt_BR"}, {2052, "zh"},   {1028, "zh_TW"},
+    {1041, "ja"}, {2066, "ko"}, {1046, "pt_BR"}, {2052, "zh"},    {1028, "zh_TW"},
 };
 
 constexpr uint32_t kEnglishUs = 1033;

@@ -97,8 +97,8 @@ char* MireFindLocalizedFile(const char* baseDir, const char* productDir, const c
         tag = MireGetSystemLanguageTag();
     }
     if (tag == nullptr) return nullptr;
-    char* found = FindCandidate(baseDir != nullptr ? baseDir : ".", productDir, tag, subDir,
-                                fileName);
+    char* found =
+        FindCandidate(baseDir != nullptr ? baseDir : ".", productDir, tag, subDir, fileName);
     MireFree(tag);
     return found;
 }
@@ -107,7 +107,8 @@ char* MireBuildInstallFilePath(MireProductId product, MirePathKind kind, const c
                                const char* fileName) {
     if (fileName == nullptr) return nullptr;
     uint32_t size = 0;
-    if (MireGetInstallPath(product, kind, nullptr, &size) != MIRE_E_BUFFER_TOO_SMALL) return nullptr;
+    if (MireGetInstallPath(product, kind, nullptr, &size) != MIRE_E_BUFFER_TOO_SMALL)
+        return nullptr;
     const bool withSubDir = subDir != nullptr && subDir[0] != '\0';
     const size_t subLength = withSubDir ? strlen(subDir) : 0;
     const size_t fileLength = strlen(fileName);
@@ -153,8 +154,8 @@ char* MireJoinStringList(const char* list, char separator, uint32_t* count, uint
     return joined;
 }
 
-char* MireConvertStringList(const char* text, char inSeparator, char outSeparator,
-                            uint32_t* count, uint32_t* length) {
+char* MireConvertStringList(const char* text, char inSeparator, char outSeparator, uint32_t* count,
+                            uint32_t* length) {
     using namespace mire::config;
     StoreCounts(count, 0, length, 0);
     if (text == nullptr) return nullptr;

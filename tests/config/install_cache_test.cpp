@@ -19,13 +19,14 @@ using installtest::kSep;
 using installtest::RegistryValue;
 using installtest::StringValue;
 
-constexpr const char* kRowKeys[] = {"veru", "tabo", "TLBrindlecore", "zuna",
+constexpr const char* kRowKeys[] = {"veru", "tabo",    "TLBrindlecore", "zuna",
                                     "yefl", "mirelib", "Gaugework"};
 constexpr MirePathKind kKinds[] = {2, 4, 8, 16, 32, 64};
 
 std::string Variable(const char* key, bool upper) {
     std::string name = std::string(key) + "installpath";
-    for (char& c : name) c = upper ? static_cast<char>(toupper(c)) : static_cast<char>(tolower(c));
+    for (char& c : name)
+        c = upper ? static_cast<char>(toupper(c)) : static_cast<char>(tolower(c));
     return name;
 }
 
@@ -55,9 +56,8 @@ class InstallCache : public testing::Test {
             installtest::SetVariable(Variable(key, true).c_str(), nullptr);
         }
         registry_ = {Install("Tessaline\\Brindlecore", Dir("brindle")),
-                     Install("Corvane KIVR", Dir("kivr")),
-                     Install("Tessaline\\TABO", Dir("tabo")), Install("CorvaneZUNA", Dir("zuna")),
-                     Install("Tessaline\\YEFL", Dir("yefl"))};
+                     Install("Corvane KIVR", Dir("kivr")), Install("Tessaline\\TABO", Dir("tabo")),
+                     Install("CorvaneZUNA", Dir("zuna")), Install("Tessaline\\YEFL", Dir("yefl"))};
         installtest::StoreRegistry(registry_);
     }
     void TearDown() override {
@@ -91,9 +91,9 @@ TEST_F(InstallCache, EveryProductAndKind) {
         MireProductId product;
         std::string path;
     } expected[] = {
-        {-1, fam_},           {33, Dir("tabo")}, {34, Dir("brindle")},          {44, Dir("zuna")},
-        {88, Dir("yefl")},    {45, Dir("shared")},
-        {35, Dir("kivr")},  // row "Gaugework" reads the KIVR key
+        {-1, fam_},        {33, Dir("tabo")},   {34, Dir("brindle")}, {44, Dir("zuna")},
+        {88, Dir("yefl")}, {45, Dir("shared")}, {35, Dir("kivr")},  // row "Gaugework" reads the
+                                                                    // KIVR key
     };
     for (const auto& e : expected) {
         for (MirePathKind kind : kKinds) {
@@ -121,10 +121,9 @@ TEST_F(InstallCache, EnvironmentOverridesTheFirstSlot) {
         MirePathKind kind;
         std::string path;
     } cases[] = {
-        {-1, 2, envFam},         {-1, 32, envFam},       {-1, 4, fam_},
-        {-1, 8, fam_},           {-1, 16, fam_},         {-1, 64, fam_},
-        {33, 2, envTabo},        {33, 4, envTabo},       {33, 64, envTabo},
-        {44, 2, Dir("zuna")},    {88, 2, Dir("yefl")},
+        {-1, 2, envFam},   {-1, 32, envFam},     {-1, 4, fam_},        {-1, 8, fam_},
+        {-1, 16, fam_},    {-1, 64, fam_},       {33, 2, envTabo},     {33, 4, envTabo},
+        {33, 64, envTabo}, {44, 2, Dir("zuna")}, {88, 2, Dir("yefl")},
     };
     for (const auto& c : cases) {
         MireStatus status;
@@ -285,9 +284,9 @@ TEST(InstallProductKeys, BothDirections) {
     const struct {
         const char* key;
         MireProductId product;
-    } cases[] = {{"veru", -1}, {"TABO", 33},         {"tlbrindlecore", 34}, {"Zuna", 44},
-                 {"yefl", 88}, {"MIRELIB", 45},       {"gaugework", 35},     {"tab", 0},
-                 {"taboo", 0}, {"", 0},               {nullptr, 0}};
+    } cases[] = {{"veru", -1}, {"TABO", 33},    {"tlbrindlecore", 34}, {"Zuna", 44},
+                 {"yefl", 88}, {"MIRELIB", 45}, {"gaugework", 35},     {"tab", 0},
+                 {"taboo", 0}, {"", 0},         {nullptr, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(MireGetProductIdByKey(c.key), c.product) << (c.key ? c.key : "(absent)");
     for (int row = 0; row < 7; ++row) {

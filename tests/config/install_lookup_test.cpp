@@ -108,8 +108,11 @@ TEST_F(InstallLookup, ProductsAndFallBacks) {
         {"ZUNA", {Install("CorvaneZUNA", fam)}, 44, MIRE_OK, fam},
         {"YEFL", {Install("Tessaline\\YEFL", fam)}, 88, MIRE_OK, fam},
         {"key names ignore case", {Install("tessaline\\yefl", fam)}, 88, MIRE_OK, fam},
-        {"only TlInstallPath", {StringValue("Tessaline\\TABO", "TlInstallPath", Wide(fam))},
-         33, MIRE_OK, fam},
+        {"only TlInstallPath",
+         {StringValue("Tessaline\\TABO", "TlInstallPath", Wide(fam))},
+         33,
+         MIRE_OK,
+         fam},
         {"InstallPath of another type falls back to TlInstallPath",
          {RegistryValue{"Tessaline\\TABO", "InstallPath", kBinary, installtest::Utf16(Wide(fam2))},
           StringValue("Tessaline\\TABO", "TlInstallPath", Wide(fam))},
@@ -188,7 +191,8 @@ TEST_F(InstallLookup, ExpandableStrings) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.stored.begin(), c.stored.end()));
-        installtest::StoreRegistry({StringValue("Tessaline\\TABO", "InstallPath", c.stored, c.type)});
+        installtest::StoreRegistry(
+            {StringValue("Tessaline\\TABO", "InstallPath", c.stored, c.type)});
         std::string text;
         uint32_t size = 99;
         EXPECT_EQ(Read(33, &text, &size), c.status);
@@ -254,8 +258,8 @@ TEST_F(InstallLookup, CallerBuffersAndIdentifiers) {
     }
     // Capacities: exactly enough, one short (also for product 45's composed text), none.
     const std::string shared = fam + kSep + "shared";
-    for (uint32_t capacity : {static_cast<uint32_t>(shared.size() + 1),
-                              static_cast<uint32_t>(shared.size()), 1u}) {
+    for (uint32_t capacity :
+         {static_cast<uint32_t>(shared.size() + 1), static_cast<uint32_t>(shared.size()), 1u}) {
         char buffer[64];
         memset(buffer, 'x', sizeof buffer);
         uint32_t size = capacity;
@@ -287,14 +291,14 @@ TEST_F(InstallLookup, CharactersWithoutExactForm) {
     installtest::SetVariable("LC_ALL", "en_US.ISO-8859-1");
 #endif
     const std::string fam = Path({"D:", "Fam"});
-    installtest::StoreRegistry({StringValue("Tessaline\\TABO", "InstallPath",
-                                            Wide(fam + kSep) + u"caf\u00E9")});
+    installtest::StoreRegistry(
+        {StringValue("Tessaline\\TABO", "InstallPath", Wide(fam + kSep) + u"caf\u00E9")});
     std::string text;
     EXPECT_EQ(Read(33, &text), MIRE_OK);
     EXPECT_EQ(text, fam + kSep + "caf\xE9");
     // U+0142 has a best-fit "l" in code page 1252 but no exact form.
-    installtest::StoreRegistry({StringValue("Tessaline\\TABO", "InstallPath",
-                                            Wide(fam + kSep) + u"\u0142odz")});
+    installtest::StoreRegistry(
+        {StringValue("Tessaline\\TABO", "InstallPath", Wide(fam + kSep) + u"\u0142odz")});
     uint32_t size = 0;
     EXPECT_EQ(Read(33, &text, &size), MIRE_E_SYSTEM);
     EXPECT_EQ(text, "");

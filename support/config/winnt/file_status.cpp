@@ -36,9 +36,9 @@ bool PathExists(const char* path) {
 bool FileModifiedTime(const char* path, int64_t* seconds) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return false;
-    const int64_t intervals = static_cast<int64_t>(
-        (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-        data.ftLastWriteTime.dwLowDateTime);
+    const int64_t intervals =
+        static_cast<int64_t>((static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                             data.ftLastWriteTime.dwLowDateTime);
     *seconds = intervals / kIntervalsPerSecond - kEpochSeconds;
     return true;
 }

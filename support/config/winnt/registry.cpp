@@ -15,8 +15,7 @@ namespace mire::platform {
 
 void* OpenInstallKey(const MireWChar* keyPath) {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Wide(keyPath), 0, KEY_QUERY_VALUE, &key) !=
-        ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Wide(keyPath), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
         return nullptr;
     return key;
 }
@@ -47,8 +46,8 @@ uint32_t WideToAnsiExact(const MireWChar* text, char* out, uint32_t room) {
     if (room == 0 || room > INT32_MAX) return 0;
     if (GetACP() == CP_UTF8) {
         return static_cast<uint32_t>(WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, Wide(text),
-                                                         -1, out, static_cast<int>(room),
-                                                         nullptr, nullptr));
+                                                         -1, out, static_cast<int>(room), nullptr,
+                                                         nullptr));
     }
     BOOL usedDefault = FALSE;
     const int written = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, Wide(text), -1, out,

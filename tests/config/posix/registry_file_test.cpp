@@ -1,6 +1,7 @@
 // The registry-export file that stands in for the registry on this system: its encodings,
 // its escapes and continued lines, and malformed files that hold no keys.
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -11,7 +12,8 @@
 namespace {
 
 const std::string kHeader = "Windows Registry Editor Version 5.00\r\n\r\n";
-const std::string kTabo = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane Computer Corporation\\Tessaline\\TABO]";
+const std::string kTabo =
+    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane Computer Corporation\\Tessaline\\TABO]";
 
 class RegistryFile : public testing::Test {
   protected:
@@ -44,8 +46,8 @@ TEST_F(RegistryFile, AcceptedForms) {
         {"UTF-16LE with a byte-order mark", utf16, "/opt/caf\xC3\xA9"},
         {"UTF-8 with a byte-order mark",
          "\xEF\xBB\xBF" + kHeader + kTabo + "\r\n\"InstallPath\"=\"/opt/tabo\"\r\n", "/opt/tabo"},
-        {"line feeds only, comments, blanks", "\n" + kHeader + "; the product\n" + kTabo +
-                                                  "\n  \"InstallPath\" = \"/opt/tabo\"  \n",
+        {"line feeds only, comments, blanks",
+         "\n" + kHeader + "; the product\n" + kTabo + "\n  \"InstallPath\" = \"/opt/tabo\"  \n",
          "/opt/tabo"},
         {"escapes", kHeader + kTabo + "\n\"InstallPath\"=\"/opt/a\\\\b\\\"c\"\n", "/opt/a\\b\"c"},
         {"key path and value name without regard to case",
@@ -53,8 +55,9 @@ TEST_F(RegistryFile, AcceptedForms) {
                    "\"installpath\"=\"/opt/tabo\"\n",
          "/opt/tabo"},
         {"expandable string continued over lines",
-         kHeader + kTabo + "\n\"InstallPath\"=hex(2):2f,00,6f,00,70,00,74,00,2f,00,\\\r\n"
-                           "  25,00,4d,00,49,00,52,00,45,00,5f,00,52,00,46,00,25,00,00,00\r\n",
+         kHeader + kTabo +
+             "\n\"InstallPath\"=hex(2):2f,00,6f,00,70,00,74,00,2f,00,\\\r\n"
+             "  25,00,4d,00,49,00,52,00,45,00,5f,00,52,00,46,00,25,00,00,00\r\n",
          "/opt/expanded"},
         {"a later setting wins, also in a repeated section",
          kHeader + kTabo + "\n\"InstallPath\"=\"/opt/first\"\n" + kTabo +
@@ -65,8 +68,9 @@ TEST_F(RegistryFile, AcceptedForms) {
              "\n\"InstallPath\"=-\n",
          "/opt/tl"},
         {"a value of another type falls back to TlInstallPath",
-         kHeader + kTabo + "\n\"InstallPath\"=dword:00000001\n@=\"/opt/default\"\n"
-                           "\"TlInstallPath\"=\"/opt/tl\"\n",
+         kHeader + kTabo +
+             "\n\"InstallPath\"=dword:00000001\n@=\"/opt/default\"\n"
+             "\"TlInstallPath\"=\"/opt/tl\"\n",
          "/opt/tl"},
         {"values of other roots and removed keys are not the key's",
          kHeader +
@@ -148,6 +152,27 @@ TEST_F(RegistryFile, FailedAllocationsAreMissingKeys) {
         const MireStatus status = MireReadProductInstallPath(33, 2, buffer, &size);
         EXPECT_EQ(status, mire::heap_testing::FailureFired() ? MIRE_E_SYSTEM : MIRE_OK);
     });
+}
+
+// The cache's existence check looks at a symbolic link itself, as the Windows attribute query
+// does: a link whose target is gone still exists.
+TEST_F(RegistryFile, DanglingLinkStillExists) {
+    const std::string target = testsupport::TempDirectory() + "link-target";
+    const std::string link = testsupport::TempDirectory() + "link";
+    ASSERT_TRUE(installtest::MakeDirectory(target));
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    installtest::StoreRegistry({installtest::StringValue(
+        "Tessaline\\TABO", "InstallPath", std::u16string(link.begin(), link.end()))});
+    ASSERT_EQ(MireInitInstallPaths(), 1);
+    ASSERT_TRUE(installtest::RemoveEmptyDirectory(target));
+    char buffer[256];
+    uint32_t size = sizeof buffer;
+    EXPECT_EQ(MireGetInstallPath(33, 2, buffer, &size), MIRE_OK);
+    EXPECT_EQ(std::string(buffer), link);
+    ASSERT_EQ(unlink(link.c_str()), 0);
+    size = sizeof buffer;
+    EXPECT_EQ(MireGetInstallPath(33, 2, buffer, &size), MIRE_E_INVALID_STATE);
+    MireTermInstallPaths();
 }
 
 }  // namespace
