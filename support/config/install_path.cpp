@@ -7,6 +7,7 @@
 
 #include "config_platform.h"
 #include "mire_config.h"
+#include "mire_text.h"
 
 namespace mire::config {
 
@@ -29,13 +30,6 @@ constexpr MireWChar kTaboKey[] = u"SOFTWARE\\Corvane Computer Corporation\\Tessa
 constexpr MireWChar kZunaKey[] = u"SOFTWARE\\Corvane Computer Corporation\\CorvaneZUNA";
 constexpr MireWChar kYeflKey[] = u"SOFTWARE\\Corvane Computer Corporation\\Tessaline\\YEFL";
 
-uint32_t WideLength(const MireWChar* text) {
-    uint32_t length = 0;
-    while (text[length] != 0)
-        ++length;
-    return length;
-}
-
 bool IsStringType(uint32_t type) {
     return type == platform::kRegistryString || type == platform::kRegistryExpandString;
 }
@@ -50,7 +44,7 @@ bool QueryString(void* key, const MireWChar* name, MireWChar* value, uint32_t* t
 }
 
 void TrimWide(MireWChar* text) {
-    const uint32_t length = WideLength(text);
+    const uint32_t length = MireWideLength(text);
     if (length != 0 && text[length - 1] == static_cast<MireWChar>(kPathSeparator))
         text[length - 1] = 0;
 }
@@ -99,7 +93,7 @@ MireStatus ReadInstallPathValue(const MireWChar* keyPath, MireWChar* text, uint3
     }
     // A text that does not fit 256 units with its terminator is refused rather than cut,
     // since a cut path names another directory.
-    const uint32_t length = WideLength(value);
+    const uint32_t length = MireWideLength(value);
     if (length >= kTextUnits) return MIRE_E_SYSTEM;
     memcpy(text, value, (length + 1) * sizeof(MireWChar));
     return MIRE_OK;
@@ -168,7 +162,7 @@ MireStatus MireReadProductInstallPath(MireProductId product, MirePathKind kind, 
     } else if (product == 45) {
         if (status == MIRE_OK) {
             CutWide(text);
-            const uint32_t length = WideLength(text);
+            const uint32_t length = MireWideLength(text);
             text[length] = static_cast<MireWChar>(mire::platform::kPathSeparator);
             memcpy(text + length + 1, u"shared", sizeof u"shared");
             TrimWide(text);

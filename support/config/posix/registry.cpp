@@ -56,13 +56,6 @@ MireWChar Fold(MireWChar unit) {
     return unit >= u'A' && unit <= u'Z' ? static_cast<MireWChar>(unit - u'A' + u'a') : unit;
 }
 
-uint32_t WideLength(const MireWChar* text) {
-    uint32_t length = 0;
-    while (text[length] != 0)
-        ++length;
-    return length;
-}
-
 int HexDigit(MireWChar unit) {
     if (unit >= u'0' && unit <= u'9') return unit - u'0';
     if (unit >= u'a' && unit <= u'f') return unit - u'a' + 10;
@@ -159,7 +152,7 @@ class Parser {
             ++p_;
     }
     bool Literal(const MireWChar* text) {
-        const uint32_t length = WideLength(text);
+        const uint32_t length = MireWideLength(text);
         if (static_cast<uint32_t>(end_ - p_) < length) return false;
         for (uint32_t i = 0; i < length; ++i)
             if (Fold(p_[i]) != Fold(text[i])) return false;
@@ -460,7 +453,7 @@ void* OpenInstallKey(const MireWChar* keyPath) {
     uint32_t size = 0;
     uint8_t* bytes = ReadFile(&size);
     if (bytes == nullptr) return nullptr;
-    const uint32_t keyUnits = WideLength(keyPath) + 1;
+    const uint32_t keyUnits = MireWideLength(keyPath) + 1;
     // A byte of UTF-8 or two of UTF-16 give at most one unit.
     const uint64_t blockSize = sizeof(KeyRecord) + uint64_t{keyUnits} * 2 + uint64_t{size} * 2;
     auto* record = static_cast<KeyRecord*>(
