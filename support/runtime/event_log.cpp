@@ -49,8 +49,8 @@ MireStatus MireReportEvent(uint16_t type, uint16_t category, uint32_t eventId, c
             status = Convert(buffer, message);
             // Absent data goes with size 0, whatever size came with it.
             if (status == MIRE_OK &&
-                !mire::platform::ReportLogEntry(registration, systemType, category, eventId,
-                                                buffer, data, data != nullptr ? dataSize : 0))
+                !mire::platform::ReportLogEntry(registration, systemType, category, eventId, buffer,
+                                                data, data != nullptr ? dataSize : 0))
                 status = MIRE_E_SYSTEM;
             // The first failure stands: a failed deregistration does not hide an earlier one.
             if (!mire::platform::DeregisterLogSource(registration) && status == MIRE_OK)

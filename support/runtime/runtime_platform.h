@@ -102,18 +102,18 @@ bool DeregisterLogSource(void* source);
 // The calls the shutdown's decisions are made over, as a table so that tests can put a
 // recording fake in its place. Handles are opaque; null means "not obtained".
 struct ShutdownCalls {
-    void* (*processStation)();                       // the process's window station
-    void* (*threadDesktop)();                        // the calling thread's desktop
-    void* (*openStation)(const MireWChar* name);     // maximum allowed access
-    void (*useStation)(void* station);               // becomes the process's station
-    void* (*openDesktop)(const MireWChar* name);     // no flags, not inheritable, maximum access
-    void (*useDesktop)(void* desktop);               // becomes the thread's desktop
-    void (*closeWindows)(void* desktop);             // posts the close message to each window
+    void* (*processStation)();                    // the process's window station
+    void* (*threadDesktop)();                     // the calling thread's desktop
+    void* (*openStation)(const MireWChar* name);  // maximum allowed access
+    void (*useStation)(void* station);            // becomes the process's station
+    void* (*openDesktop)(const MireWChar* name);  // no flags, not inheritable, maximum access
+    void (*useDesktop)(void* desktop);            // becomes the thread's desktop
+    void (*closeWindows)(void* desktop);          // posts the close message to each window
     void (*closeDesktop)(void* desktop);
     void (*closeStation)(void* station);
     void (*sleep)(uint32_t milliseconds);
-    void* (*openToken)();                            // adjust privileges and query
-    void (*enableShutdownPrivilege)(void* token);    // results not checked
+    void* (*openToken)();                          // adjust privileges and query
+    void (*enableShutdownPrivilege)(void* token);  // results not checked
     void (*closeToken)(void* token);
     bool (*queryVersion)(uint32_t* major, uint32_t* minor);
     bool (*exitWindows)(uint32_t flags, uint32_t reason);

@@ -103,7 +103,8 @@ void AwaitRoutine(MireThread* record) {
         if (mire::platform::WaitSystemThread(&record->thread, kSliceMilliseconds)) return;
     }
     const uint32_t self = mire::platform::CurrentThreadId();
-    const WaitResult waited = mire::platform::WaitSystemMutex(&block->mutex, MIRE_WAIT_FOREVER, self);
+    const WaitResult waited =
+        mire::platform::WaitSystemMutex(&block->mutex, MIRE_WAIT_FOREVER, self);
     // Unlocked again at once: the mutex is closed later, by whichever side lets go last, and
     // must not be held then. An abandoned hold (the worker ended inside the routine) counts as
     // the routine's end too.

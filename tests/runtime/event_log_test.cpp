@@ -29,7 +29,8 @@ class EventLog : public testing::Test {
     }
     // The part of an entry after "tag[pid]: ", checking the tag and the process id.
     static std::string TextOf(const std::string& entry, const std::string& tag) {
-        const std::string marker = " " + tag + "[" + std::to_string(testsupport::ProcessId()) + "]: ";
+        const std::string marker =
+            " " + tag + "[" + std::to_string(testsupport::ProcessId()) + "]: ";
         const size_t at = entry.find(marker);
         EXPECT_NE(at, std::string::npos) << entry;
         return at == std::string::npos ? "" : entry.substr(at + marker.size());
@@ -136,7 +137,9 @@ TEST_F(EventLogEntries, SourcesBecomeTags) {
     const Case cases[] = {
         {"Plain.source_1-2", "Plain.source_1-2"},
         {"my source: [x]", "my_source___x_"},
-        {"Gr\xC3\xBC\xC3\x9F" "e", "Gr__e"},
+        {"Gr\xC3\xBC\xC3\x9F"
+         "e",
+         "Gr__e"},
         {"", "mire"},
         {"a\nb", "a_b"},
         {"0123456789012345678901234567890123456789", "01234567890123456789012345678901"},
@@ -149,7 +152,8 @@ TEST_F(EventLogEntries, SourcesBecomeTags) {
 
 TEST_F(EventLogEntries, TextAndData) {
     std::string many;
-    for (int i = 0; i < 300; ++i) many += static_cast<char>(i);
+    for (int i = 0; i < 300; ++i)
+        many += static_cast<char>(i);
     std::string shown;
     for (int i = 0; i < 256; ++i) {
         const char* hex = "0123456789ABCDEF";
@@ -166,7 +170,12 @@ TEST_F(EventLogEntries, TextAndData) {
     const Case cases[] = {
         {"control characters and backslashes", "a\nb\\c\x7F\td", nullptr, 0,
          "a\\012b\\\\c\\177\\011d"},
-        {"non-ASCII text", "Gr\xC3\xBC\xC3\x9F" "e", nullptr, 0, "Gr\xC3\xBC\xC3\x9F" "e"},
+        {"non-ASCII text",
+         "Gr\xC3\xBC\xC3\x9F"
+         "e",
+         nullptr, 0,
+         "Gr\xC3\xBC\xC3\x9F"
+         "e"},
         {"data", "with data", "\x0A\xFF\x00", 3, "with data [data 3 bytes: 0AFF00]"},
         {"data beyond the cap", "capped", many.data(), 300,
          "capped [data 300 bytes: " + shown + "...]"},

@@ -18,8 +18,8 @@ TEST(ExampleHost, CountsInTwoProcessesAndReports) {
     std::string why;
     const bool receiving = logtest::StartReceiver(&why);
     std::string output;
-    const int status = testsupport::RunProgram(testsupport::ProgramDirectory() + kProgram, {},
-                                               &output);
+    const int status =
+        testsupport::RunProgram(testsupport::ProgramDirectory() + kProgram, {}, &output);
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("counter 16000 of 16000, 8 workers in two processes, peer status 0"),
               std::string::npos)

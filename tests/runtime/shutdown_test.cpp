@@ -39,7 +39,8 @@ std::string Name(void* handle) {
 
 std::string Narrow(const MireWChar* text) {
     std::string out;
-    while (*text != 0) out += static_cast<char>(*text++);
+    while (*text != 0)
+        out += static_cast<char>(*text++);
     return out;
 }
 
@@ -114,8 +115,8 @@ TEST(Shutdown, Decisions) {
         {"power-off on 5.0, force-if-hung", 0, 0,
          with([](FakeSystem& s) { s.major = 5, s.minor = 0; }), 1,
          kNoSaver + " " + kToken + " version exitWindows(24,0)"},
-        {"forced power-off on 4.0", 1, 0, with([](FakeSystem& s) { s.major = 4, s.minor = 0; }),
-         1, kNoSaver + " " + kToken + " version exitWindows(12,0)"},
+        {"forced power-off on 4.0", 1, 0, with([](FakeSystem& s) { s.major = 4, s.minor = 0; }), 1,
+         kNoSaver + " " + kToken + " version exitWindows(12,0)"},
         {"a failed first call falls back to the second", 0, 0,
          with([](FakeSystem& s) { s.major = 5, s.minor = 0, s.exitWindows = false; }), 1,
          kNoSaver + " " + kToken + " version exitWindows(24,0) initiate(0,0)"},
@@ -127,8 +128,7 @@ TEST(Shutdown, Decisions) {
          kNoSaver + " " + kToken + " version exitWindows(24,0)"},
         {"reboot 2 is passed on unchanged", -1, 2, FakeSystem{}, 1,
          kNoSaver + " " + kToken + " version initiate(-1,2)"},
-        {"a screen saver is asked to close", 0, 1, with([](FakeSystem& s) { s.desktop = true; }),
-         1,
+        {"a screen saver is asked to close", 0, 1, with([](FakeSystem& s) { s.desktop = true; }), 1,
          "openStation(WinSta0) useStation(S) openDesktop(Screen-saver) useDesktop(SD) "
          "closeWindows(SD) useDesktop(D) useStation(P) closeDesktop(SD) closeStation(S) "
          "sleep(2000) " +

@@ -64,8 +64,8 @@ TEST(Threads, JoinWaitsForTheRoutine) {
         const char* what;
         uint32_t delay, endDelay;
         bool exitEarly;
-        uint32_t joinAfter;         // milliseconds between create and join
-        int64_t atLeast, atMost;    // the join's own duration
+        uint32_t joinAfter;       // milliseconds between create and join
+        int64_t atLeast, atMost;  // the join's own duration
     };
     const Case cases[] = {
         {"running", 200, 0, false, 0, 150, 1500},
@@ -167,7 +167,8 @@ TEST(Threads, TerminateOfARoutineWithoutCancellationPointsLetsItFinish) {
     ASSERT_TRUE(Eventually([&] { return gate.inside.load(); }));
     EXPECT_EQ(MireTerminateThread(thread), MIRE_OK);
     gate.open = true;
-    EXPECT_TRUE(Eventually([&] { return gate.done && mire::heap_testing::LiveBlocks() == before; }));
+    EXPECT_TRUE(
+        Eventually([&] { return gate.done && mire::heap_testing::LiveBlocks() == before; }));
 #endif
 }
 
@@ -183,9 +184,8 @@ TEST(Threads, StackHoldsMoreThanTheCommit) {
     struct Result {
         std::atomic<int> sum{-1};
     } result;
-    auto routine = [](void* argument) MIRE_CALLBACK {
-        static_cast<Result*>(argument)->sum = DeepStack(150);
-    };
+    auto routine = [](void* argument)
+                       MIRE_CALLBACK { static_cast<Result*>(argument)->sum = DeepStack(150); };
     MireThread* thread = MireCreateThread(routine, &result);
     ASSERT_NE(thread, nullptr);
     EXPECT_EQ(MireJoinThread(thread), MIRE_OK);

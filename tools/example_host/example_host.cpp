@@ -26,8 +26,8 @@ constexpr uint32_t kRounds = 2000;
 
 // What the workers of one process share.
 struct Shared {
-    MireObject* mutex;       // named: both processes take it
-    uint32_t* counter;       // in the shared memory
+    MireObject* mutex;           // named: both processes take it
+    uint32_t* counter;           // in the shared memory
     MireCriticalSection* tally;  // this process's own count of rounds done
     uint32_t rounds;
 };
@@ -136,8 +136,7 @@ int Host() {
     char message[160];
     snprintf(message, sizeof message,
              "counter %u of %u, %u workers in two processes, peer status %d, %u ms", counted,
-             expected, 2 * kWorkers, peer.status,
-             static_cast<uint32_t>(MireGetClock() - start));
+             expected, 2 * kWorkers, peer.status, static_cast<uint32_t>(MireGetClock() - start));
     printf("%s\n", message);
     const MireStatus reported =
         MireReportEvent(counted == expected ? MIRE_EVENT_INFORMATION : MIRE_EVENT_ERROR, 0, 1,

@@ -97,7 +97,8 @@ class Writer {
     explicit Writer(char* out) : out_(out) {}
     void Put(char c) { out_[length_++] = c; }
     void Put(const char* text) {
-        while (*text != '\0') Put(*text++);
+        while (*text != '\0')
+            Put(*text++);
     }
     void Number(uint64_t value) {
         char digits[24];
@@ -106,7 +107,8 @@ class Writer {
             digits[n++] = static_cast<char>('0' + value % 10);
             value /= 10;
         } while (value != 0);
-        while (n > 0) Put(digits[--n]);
+        while (n > 0)
+            Put(digits[--n]);
     }
     void TwoDigits(int value, char lead) {
         Put(value < 10 ? lead : static_cast<char>('0' + value / 10));

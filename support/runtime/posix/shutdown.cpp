@@ -50,7 +50,8 @@ void* OpenToken() {
     __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
     if (syscall(SYS_capget, &header, data) != 0) return nullptr;
-    const bool mayBoot = (data[CAP_TO_INDEX(CAP_SYS_BOOT)].effective & CAP_TO_MASK(CAP_SYS_BOOT)) != 0;
+    const bool mayBoot =
+        (data[CAP_TO_INDEX(CAP_SYS_BOOT)].effective & CAP_TO_MASK(CAP_SYS_BOOT)) != 0;
     return mayBoot ? &standIn : nullptr;
 }
 
@@ -88,9 +89,22 @@ bool InitiateShutdown(int32_t, int32_t reboot) {
 }
 
 constexpr ShutdownCalls kSystemCalls = {
-    StandIn, StandIn,  OpenStation, Ignore,       OpenScreenDesktop, Ignore,
-    Ignore,  Ignore,   Ignore,      Pause,        OpenToken,         Ignore,
-    Ignore,  QueryVersion, ExitSystem, InitiateShutdown,
+    .processStation = StandIn,
+    .threadDesktop = StandIn,
+    .openStation = OpenStation,
+    .useStation = Ignore,
+    .openDesktop = OpenScreenDesktop,
+    .useDesktop = Ignore,
+    .closeWindows = Ignore,
+    .closeDesktop = Ignore,
+    .closeStation = Ignore,
+    .sleep = Pause,
+    .openToken = OpenToken,
+    .enableShutdownPrivilege = Ignore,
+    .closeToken = Ignore,
+    .queryVersion = QueryVersion,
+    .exitWindows = ExitSystem,
+    .initiateShutdown = InitiateShutdown,
 };
 
 }  // namespace

@@ -12,8 +12,8 @@ void* RegisterLogSource(const MireWChar* source) {
 bool ReportLogEntry(void* source, uint16_t type, uint16_t category, uint32_t eventId,
                     const MireWChar* message, const void* data, uint32_t dataSize) {
     const wchar_t* strings[] = {reinterpret_cast<const wchar_t*>(message)};
-    return ReportEventW(static_cast<HANDLE>(source), type, category, eventId, nullptr, 1,
-                        dataSize, strings, const_cast<void*>(data)) != 0;
+    return ReportEventW(static_cast<HANDLE>(source), type, category, eventId, nullptr, 1, dataSize,
+                        strings, const_cast<void*>(data)) != 0;
 }
 
 bool DeregisterLogSource(void* source) {

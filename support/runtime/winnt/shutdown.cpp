@@ -100,10 +100,22 @@ bool InitiateShutdown(int32_t force, int32_t reboot) {
 }
 
 constexpr ShutdownCalls kSystemCalls = {
-    ProcessStation, ThreadDesktop,      OpenStation, UseStation,
-    OpenScreenDesktop, UseDesktop,      CloseWindows, CloseScreenDesktop,
-    CloseStation,   Pause,              OpenToken,   EnableShutdownPrivilege,
-    CloseToken,     QueryVersion,       ExitSystem,  InitiateShutdown,
+    .processStation = ProcessStation,
+    .threadDesktop = ThreadDesktop,
+    .openStation = OpenStation,
+    .useStation = UseStation,
+    .openDesktop = OpenScreenDesktop,
+    .useDesktop = UseDesktop,
+    .closeWindows = CloseWindows,
+    .closeDesktop = CloseScreenDesktop,
+    .closeStation = CloseStation,
+    .sleep = Pause,
+    .openToken = OpenToken,
+    .enableShutdownPrivilege = EnableShutdownPrivilege,
+    .closeToken = CloseToken,
+    .queryVersion = QueryVersion,
+    .exitWindows = ExitSystem,
+    .initiateShutdown = InitiateShutdown,
 };
 
 }  // namespace

@@ -81,7 +81,8 @@ TEST(EventLogUnderWine, WhatReachesTheSystem) {
     if (FILE* f = fopen(traceFile, "rb")) {
         char chunk[4096];
         size_t n;
-        while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) trace.append(chunk, n);
+        while ((n = fread(chunk, 1, sizeof chunk, f)) > 0)
+            trace.append(chunk, n);
         fclose(f);
     }
     // Wine ends its lines with LF.

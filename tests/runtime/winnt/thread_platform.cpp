@@ -9,7 +9,8 @@ DWORD delaySlot = FLS_OUT_OF_INDEXES;
 INIT_ONCE delayOnce = INIT_ONCE_STATIC_INIT;
 
 void WINAPI SleepAtEnd(void* milliseconds) {
-    if (milliseconds != nullptr) Sleep(static_cast<DWORD>(reinterpret_cast<uintptr_t>(milliseconds)));
+    if (milliseconds != nullptr)
+        Sleep(static_cast<DWORD>(reinterpret_cast<uintptr_t>(milliseconds)));
 }
 
 BOOL CALLBACK MakeDelaySlot(INIT_ONCE*, void*, void**) {
