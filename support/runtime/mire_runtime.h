@@ -134,8 +134,10 @@ MIRE_API MireStatus MireJoinThread(MireThread* thread);
 /*
  * Ends the thread and frees the record: MIRE_OK (NULL: MIRE_E_BAD_PARAMETER; no thread:
  * MIRE_E_INVALID_STATE). Does not wait for the routine.
- * win32: the thread is killed at once (TerminateThread, exit code 0), wherever it is; what
- * it held stays held (its locks are abandoned).
+ * win32: the thread is killed (TerminateThread, exit code 0) wherever it is, its clean-up
+ * never runs and what it held stays held (its locks are abandoned). A thread that has only
+ * just been made is first let through the system's start-up of a thread, where a kill would
+ * leave the loader lock held and hang the process's next thread.
  * linux: there is no safe forced kill of a thread, so the thread is cancelled (deferred
  * cancellation) and detached: a routine that has not started yet never runs; a running one
  * ends at its next cancellation point (sleep, nanosleep, read, write, poll, select,

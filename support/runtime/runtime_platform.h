@@ -60,6 +60,14 @@ void ReleaseSystemThread(ThreadSlot* thread);
 // false when it is only asked to end and may run on for a while (linux: cancelled). The slot
 // is released either way.
 bool EndSystemThread(ThreadSlot* thread);
+// Whether a thread may be ended only once it has got under way: on win32 a thread killed in
+// the system's start-up of a thread leaves the loader lock held, and the process's next
+// thread hangs.
+#if defined(_WIN32)
+inline constexpr bool kEndOnlyStartedThreads = true;
+#else
+inline constexpr bool kEndOnlyStartedThreads = false;
+#endif
 // Runs routine(argument) and then finish(context), also when the routine leaves its thread
 // early (linux: pthread_exit or cancellation, cancellation being enabled only around the
 // routine and acted on before it starts).

@@ -95,13 +95,19 @@ uint32_t MIRE_CALLBACK ThreadStart(void* argument) {
     return 0;
 }
 
+// Waits until the worker holds the record's mutex; false when the thread ended without ever
+// getting that far (killed from outside).
+bool AwaitStart(MireThread* record) {
+    while (Word(record->lockBlock->started).load(std::memory_order_acquire) == 0) {
+        if (mire::platform::WaitSystemThread(&record->thread, kSliceMilliseconds)) return false;
+    }
+    return true;
+}
+
 // Waits until the routine is over, as the record's mutex tells.
 void AwaitRoutine(MireThread* record) {
     LockBlock* block = record->lockBlock;
-    while (Word(block->started).load(std::memory_order_acquire) == 0) {
-        // Ended without ever starting the routine (killed from outside): nothing to wait for.
-        if (mire::platform::WaitSystemThread(&record->thread, kSliceMilliseconds)) return;
-    }
+    if (!AwaitStart(record)) return;
     const uint32_t self = mire::platform::CurrentThreadId();
     const WaitResult waited =
         mire::platform::WaitSystemMutex(&block->mutex, MIRE_WAIT_FOREVER, self);
@@ -168,6 +174,7 @@ MireStatus MireJoinThread(MireThread* thread) {
 
 MireStatus MireTerminateThread(MireThread* thread) {
     if (MireStatus status = CheckThread(thread); status != MIRE_OK) return status;
+    if (mire::platform::kEndOnlyStartedThreads) AwaitStart(thread);
     const bool workerDied =
         mire::platform::EndSystemThread(&thread->thread) && CollectEndedWorker(thread);
     LetGo(thread, workerDied);

@@ -131,18 +131,32 @@ TEST(Threads, TerminateStopsARunningRoutine) {
     EXPECT_EQ(spin.rounds, stopped);
 }
 
-TEST(Threads, TerminateBeforeTheRoutineStartedKeepsItFromRunning) {
+// Ending threads that have only just been made leaves the process sound: its next thread
+// runs. On linux a routine that had not begun never runs; win32 lets a thread get under way
+// before it kills it (a kill inside the system's start-up of a thread would leave the loader
+// lock held and hang the next thread).
+TEST(Threads, TerminateRightAfterCreate) {
     const int64_t before = mire::heap_testing::LiveBlocks();
-    Work work;
+    Work works[10];
     {
         threadtest::OneProcessor pinned;
-        MireThread* thread = MireCreateThread(Routine, &work);
-        ASSERT_NE(thread, nullptr);
-        EXPECT_EQ(MireTerminateThread(thread), MIRE_OK);
+        for (Work& work : works) {
+            MireThread* thread = MireCreateThread(Routine, &work);
+            ASSERT_NE(thread, nullptr);
+            EXPECT_EQ(MireTerminateThread(thread), MIRE_OK);
+        }
     }
     EXPECT_TRUE(Eventually([&] { return mire::heap_testing::LiveBlocks() == before; }));
+#if !defined(_WIN32)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(work.started);
+    for (const Work& work : works)
+        EXPECT_FALSE(work.started);
+#endif
+    Work next;
+    MireThread* thread = MireCreateThread(Routine, &next);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(MireJoinThread(thread), MIRE_OK);
+    EXPECT_TRUE(next.finished);
 }
 
 TEST(Threads, TerminateOfARoutineWithoutCancellationPointsLetsItFinish) {
