@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "mire_ipc.h"
 #include "mire_runtime.h"
 #include "test_support.h"
 #include "thread_platform.h"
@@ -219,9 +220,10 @@ TEST(Threads, DetachedThreadRuns) {
     EXPECT_NE(flag.thread, MireGetThreadId());
 }
 
-// Every allocation of a create, start or join can fail; nothing is left behind, and a thread
-// that was made runs its routine.
+// Every allocation of a create, start or join can fail, the security attributes' included;
+// nothing is left behind, and a thread that was made runs its routine.
 TEST(Threads, AllocationFailures) {
+    ASSERT_EQ(MireInitialize(), MIRE_TRUE);
     testsupport::ForEachAllocationFailure([](uint32_t) {
         Work work;
         MireThread* thread = MireCreateThread(Routine, &work);
@@ -248,6 +250,7 @@ TEST(Threads, AllocationFailures) {
         }
         EXPECT_TRUE(Eventually([&] { return flag.ran.load(); }));
     });
+    MireTerminate();
 }
 
 // Thousands of threads come and go without anything growing.
