@@ -22,7 +22,7 @@ namespace {
 
 using mire::platform::WaitResult;
 
-// Windows commits this much stack for each thread; see ThreadSlot for linux.
+// Windows commits this much stack for each thread; linux gives more (runtime_platform.h).
 constexpr uint32_t kStackBytes = 131072;
 // The join's last wait: this many slices of this many milliseconds for the thread to end.
 constexpr uint32_t kEndWaits = 10;
