@@ -46,10 +46,11 @@ void ReleaseSystemThread(ThreadSlot* thread) {
     CloseHandle(Thread(thread));
 }
 
-// TerminateThread only starts the kill; the wait makes sure the thread no longer runs.
+// TerminateThread only starts the kill; the wait makes sure the thread no longer runs. A
+// thread that had ended already may refuse the kill: it has ended all the same.
 bool EndSystemThread(ThreadSlot* thread) {
-    const bool ended = TerminateThread(Thread(thread), 0) &&
-                       WaitForSingleObject(Thread(thread), INFINITE) == WAIT_OBJECT_0;
+    const bool killed = TerminateThread(Thread(thread), 0) != 0;
+    const bool ended = WaitForSingleObject(Thread(thread), killed ? INFINITE : 0) == WAIT_OBJECT_0;
     CloseHandle(Thread(thread));
     return ended;
 }
