@@ -132,6 +132,23 @@ TEST(Threads, TerminateStopsARunningRoutine) {
     EXPECT_EQ(spin.rounds, stopped);
 }
 
+// Terminating a thread whose routine is over, by returning or by leaving its thread early,
+// frees everything as a join would.
+TEST(Threads, TerminateAfterTheRoutineEnded) {
+    for (const bool exitEarly : {false, true}) {
+        const int64_t before = mire::heap_testing::LiveBlocks();
+        Work work;
+        work.exitEarly = exitEarly;
+        MireThread* thread = MireCreateThread(Routine, &work);
+        ASSERT_NE(thread, nullptr);
+        ASSERT_TRUE(Eventually([&] { return work.finished.load(); }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(MireTerminateThread(thread), MIRE_OK) << exitEarly;
+        EXPECT_TRUE(Eventually([&] { return mire::heap_testing::LiveBlocks() == before; }))
+            << exitEarly;
+    }
+}
+
 // Ending threads that have only just been made leaves the process sound: its next thread
 // runs. On linux a routine that had not begun never runs; win32 lets a thread get under way
 // before it kills it (a kill inside the system's start-up of a thread would leave the loader
