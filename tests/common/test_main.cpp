@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "shutdown_testing.h"
 #include "test_support.h"
 
 namespace testsupport {
@@ -39,6 +40,8 @@ StartedProcess StartChild(const std::string& role, const std::vector<std::string
 }  // namespace testsupport
 
 int main(int argc, char** argv) {
+    // No test program may reach the system's real shutdown, in any role.
+    mire::shutdown_testing::RefuseRealShutdown();
     if (argc > 1 &&
         strncmp(argv[1], testsupport::kChildFlag, strlen(testsupport::kChildFlag)) == 0) {
         auto& roles = testsupport::Roles();
