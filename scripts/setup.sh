@@ -10,6 +10,7 @@ packages=(
   wine wine32:i386
   libicu-dev libssl-dev libpci-dev pci.ids
   acl libacl1-dev
+  iproute2
 )
 
 missing=()
