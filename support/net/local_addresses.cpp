@@ -11,6 +11,7 @@
 #include "net_internal.h"
 #include "net_platform.h"
 #include "net_sockets.h"
+#include "net_testing.h"
 
 namespace {
 
@@ -106,6 +107,9 @@ const uint8_t* NodeBytes(const addrinfo* node) {
 // never lowered. Threads may race on it: the overflow retry corrects any start.
 std::atomic<uint32_t> rememberedQuerySize{4096};
 
+constexpr const char* kAdapterLibrary = "iphlpapi.dll";
+std::atomic<const char*> adapterLibrary{kAdapterLibrary};
+
 // The adapter list can grow between the call that asks for more room and the next one, so
 // an overflow is retried a few times before the query counts as failed.
 constexpr int kQueryAttempts = 4;
@@ -168,7 +172,7 @@ MireStatus ListAdapterIpv6Addresses(addrinfo** nodes) {
     using mire::platform::AdapterQueryResult;
     *nodes = nullptr;
     void* handle = nullptr;
-    switch (mire::platform::OpenAdapterQuery(&handle)) {
+    switch (mire::platform::OpenAdapterQuery(adapterLibrary.load(), &handle)) {
         case mire::platform::AdapterQueryOpen::kOpen:
             break;
         case mire::platform::AdapterQueryOpen::kNoQuery:
@@ -258,6 +262,14 @@ MireStatus CollectIpv6Entries(EntryList& list) {
 }
 
 }  // namespace
+
+namespace mire::net_testing {
+
+void SetAdapterLibrary(const char* name) {
+    adapterLibrary.store(name != nullptr ? name : kAdapterLibrary);
+}
+
+}  // namespace mire::net_testing
 
 extern "C" {
 

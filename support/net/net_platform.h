@@ -71,11 +71,11 @@ AddressText AddressToText(bool ipv6, const uint8_t* bytes, char* text, uint32_t*
 
 // ---- Adapter query ----
 //
-// OpenAdapterQuery makes the query ready (on Windows: "iphlpapi.dll" loaded and
-// "GetAdaptersAddresses" looked up). kNoLibrary and kNoQuery leave nothing open; kOpen is
-// paired with CloseAdapterQuery.
+// OpenAdapterQuery makes the query ready (on Windows: the library, "iphlpapi.dll", loaded
+// and "GetAdaptersAddresses" looked up in it; linux needs no library). kNoLibrary and
+// kNoQuery leave nothing open; kOpen is paired with CloseAdapterQuery.
 enum class AdapterQueryOpen { kOpen, kNoQuery, kNoLibrary };
-AdapterQueryOpen OpenAdapterQuery(void** query);
+AdapterQueryOpen OpenAdapterQuery(const char* library, void** query);
 void CloseAdapterQuery(void* query);
 
 // Runs the query for the IPv6 unicast addresses of every adapter into `buffer` of *size

@@ -45,7 +45,7 @@ AdapterKind KindOf(const ifaddrs* list, const char* name) {
 
 namespace mire::platform {
 
-AdapterQueryOpen OpenAdapterQuery(void** query) {
+AdapterQueryOpen OpenAdapterQuery(const char*, void** query) {
     *query = nullptr;
     return AdapterQueryOpen::kOpen;
 }

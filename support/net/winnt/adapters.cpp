@@ -1,5 +1,5 @@
-// The adapter query: GetAdaptersAddresses, looked up at run time in "iphlpapi.dll" so that
-// the layer loads on systems that lack it.
+// The adapter query: GetAdaptersAddresses, looked up at run time in its library so that the
+// layer loads on systems that lack it.
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <iphlpapi.h>
@@ -26,8 +26,8 @@ GetAdaptersAddressesFn FindQuery(HMODULE library) {
 
 namespace mire::platform {
 
-AdapterQueryOpen OpenAdapterQuery(void** query) {
-    HMODULE library = LoadLibraryA("iphlpapi.dll");
+AdapterQueryOpen OpenAdapterQuery(const char* name, void** query) {
+    HMODULE library = LoadLibraryA(name);
     if (library == nullptr) return AdapterQueryOpen::kNoLibrary;
     if (FindQuery(library) == nullptr) {
         FreeLibrary(library);
