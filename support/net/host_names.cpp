@@ -123,6 +123,11 @@ void TakeDomain(void* context, const char* officialName) {
 
 namespace mire::net {
 
+MireStatus HostName(char* name) {
+    uint32_t size = kHostNameBytes;
+    return MireGetHostName(name, &size);
+}
+
 bool Started() {
     return started.load(std::memory_order_relaxed);
 }
@@ -196,8 +201,7 @@ MireStatus MireGetHostName(char* buffer, uint32_t* size) {
 MireStatus MireGetHostNameUtf16(MireWChar* buffer, uint32_t* size) {
     if (size == nullptr) return MIRE_E_NOT_SUPPORTED;
     char name[mire::net::kHostNameBytes];
-    uint32_t nameSize = sizeof name;
-    const MireStatus status = MireGetHostName(name, &nameSize);
+    const MireStatus status = mire::net::HostName(name);
     if (status != MIRE_OK) return status;
     return MireUtf8ToUtf16(buffer, size, name);
 }
@@ -205,8 +209,7 @@ MireStatus MireGetHostNameUtf16(MireWChar* buffer, uint32_t* size) {
 MireStatus MireGetDomainName(char* buffer, uint32_t* size) {
     if (size == nullptr) return MIRE_E_NOT_SUPPORTED;
     char host[mire::net::kHostNameBytes];
-    uint32_t hostSize = sizeof host;
-    const MireStatus status = MireGetHostName(host, &hostSize);
+    const MireStatus status = mire::net::HostName(host);
     if (status != MIRE_OK) return status;
     SocketsSession session;
     if (session.status() != MIRE_OK) return session.status();

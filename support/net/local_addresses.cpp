@@ -216,8 +216,7 @@ MireStatus ListAdapterIpv6Addresses(addrinfo** nodes) {
 
 MireStatus CollectIpv4Entries(EntryList& list) {
     char host[mire::net::kHostNameBytes];
-    uint32_t hostSize = sizeof host;
-    MireStatus status = MireGetHostName(host, &hostSize);
+    MireStatus status = mire::net::HostName(host);
     if (status != MIRE_OK) return status;
 
     Block slots;

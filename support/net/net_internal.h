@@ -13,6 +13,9 @@ namespace mire::net {
 // linux), with its terminator.
 constexpr uint32_t kHostNameBytes = 256;
 
+// This host's name through MireGetHostName into `name` of kHostNameBytes bytes.
+MireStatus HostName(char* name);
+
 // True between a successful MireNetStartup and MireNetShutdown.
 bool Started();
 
