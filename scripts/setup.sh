@@ -11,6 +11,7 @@ packages=(
   libicu-dev libssl-dev libpci-dev pci.ids
   acl libacl1-dev
   locales
+  iproute2
 )
 
 missing=()
