@@ -8,5 +8,6 @@
 #include "mire_config.h"
 #include "mire_digest.h"
 #include "mire_ipc.h"
+#include "mire_format.h"
 
 #endif /* MIRE_H */

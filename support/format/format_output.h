@@ -1,0 +1,51 @@
+// The bounded sink of the format engine: the one place where output bytes are stored, and
+// the padding that goes through it. Internal to the format subsystem.
+#ifndef MIRE_FORMAT_OUTPUT_H
+#define MIRE_FORMAT_OUTPUT_H
+
+#include <stdint.h>
+#include <string.h>
+
+namespace mire::format {
+
+// The constant rows that padding of any length is cut from.
+inline constexpr int32_t kPadRun = 16;
+inline constexpr char kSpaceRow[] = "                ";
+inline constexpr char kZeroRow[] = "0000000000000000";
+
+// One call's output. `room` starts at capacity - 1 (one byte stays for the terminator), held
+// signed, so a capacity of 0 or above 2^31 leaves it negative: nothing is appended then and
+// no truncation is reported. Without a buffer nothing is stored, but `stored` and `room` move
+// exactly as if it were given.
+struct FormatOutput {
+    char* buffer;         // null to measure only
+    uint32_t stored;      // bytes stored (or that would have been), the cursor
+    int32_t room;         // bytes that may still be stored
+    uint32_t* truncated;  // the caller's flag, or null
+    uint32_t produced;    // every byte of the unlimited output; wraps past 2^32
+
+    // Appends the first `length` bytes of `text` that fit; dropped bytes set the truncation
+    // flag once the room is used up.
+    void FormatAppend(const char* text, int32_t length) {
+        if (length <= 0 || room < 0) return;
+        const int32_t taken = length < room ? length : room;
+        if (buffer != nullptr) memcpy(buffer + stored, text, static_cast<uint32_t>(taken));
+        stored += static_cast<uint32_t>(taken);
+        room -= taken;
+        if (taken < length && truncated != nullptr) *truncated = 1;
+    }
+
+    // Appends `count` bytes of a padding row (nothing for a count of 0 or less) in runs of at
+    // most 16. Once the room is used up a run stores nothing, so the loop stops there.
+    void Pad(const char* row, int64_t count) {
+        while (count > kPadRun && room > 0) {
+            FormatAppend(row, kPadRun);
+            count -= kPadRun;
+        }
+        if (count > 0) FormatAppend(row, static_cast<int32_t>(count < kPadRun ? count : kPadRun));
+    }
+};
+
+}  // namespace mire::format
+
+#endif
