@@ -215,8 +215,9 @@ TEST(FormatConversions, PointersAreWholeAndIntegersAre32BitSlots) {
     }
     // A 64-bit integer passed for "%lld" is one 32-bit slot: on 32-bit Windows its high half
     // is the next argument, on 64-bit linux the whole slot is skipped.
-    const int64_t wide = 0x100000005ll;
-    Check({R(sizeof(void*) == 4 ? "5|1" : "5|7", "%lld|%d", wide, 7)});
+    char buffer[16];
+    EXPECT_EQ(Format(buffer, sizeof buffer, nullptr, "%lld|%d", 0x100000005ll, 7), 3);
+    EXPECT_STREQ(buffer, sizeof(void*) == 4 ? "5|1" : "5|7");
 }
 
 TEST(FormatConversions, CharactersAndText) {
