@@ -10,6 +10,8 @@
 #include <stdarg.h>
 #include <string.h>
 
+#include <type_traits>
+
 #include "format_internal.h"
 #include "format_spec.h"
 #include "mire_runtime.h"
@@ -25,11 +27,14 @@ constexpr int32_t kWorkSize = 24;
 
 // ---- Arguments ----
 
-// The caller's arguments, read through a copy of their list in the order the format asks for
-// them. Integers and characters are 32-bit slots; pointers take a pointer-sized slot, which
-// is 32 bits on 32-bit Windows.
+// The caller's arguments, read in place in the order the format asks for them (a single
+// walk needs no copy). A list given as a parameter has the decayed type of va_list, which
+// on some targets is a pointer to the caller's list. Integers and characters are 32-bit
+// slots; pointers take a pointer-sized slot, which is 32 bits on 32-bit Windows.
+using ArgumentList = std::decay_t<va_list>;
+
 struct Arguments {
-    va_list list;
+    ArgumentList& list;
 
     int32_t Int32() { return va_arg(list, int32_t); }
     uint32_t Uint32() { return va_arg(list, uint32_t); }
@@ -43,10 +48,12 @@ class WideText {
     WideText() = default;
     WideText(const WideText&) = delete;
     WideText& operator=(const WideText&) = delete;
-    ~WideText() { MireFree(block_); }
+    ~WideText() {
+        if (block_ != nullptr) MireFree(block_);
+    }
 
     void Hold(char* block) {
-        MireFree(block_);
+        if (block_ != nullptr) MireFree(block_);
         block_ = block;
     }
 
@@ -156,8 +163,8 @@ uint32_t UnsignedArgument(Arguments& args, uint32_t flags) {
 
 // The body of an integer conversion: minimum digits from the precision, which also cancels
 // "0"; nothing for a zero value with a precision of 0, else the digits.
-void IntegerBody(FormatSpec& spec, uintptr_t value, uint32_t base, const char* table,
-                 char* workEnd) {
+inline void IntegerBody(FormatSpec& spec, uintptr_t value, uint32_t base, const char* table,
+                        char* workEnd) {
     spec.minimum = spec.precision;
     if (spec.precision >= 0) spec.flags &= ~FMT_ZERO_PAD;
     if (value == 0 && spec.precision == 0) {
@@ -257,8 +264,7 @@ int32_t FormatCore(char* buffer, uint32_t capacity, uint32_t* truncated, const c
     if (truncated != nullptr) *truncated = 0;
     FormatOutput out{buffer, 0, static_cast<int32_t>(capacity - 1), truncated, 0};
     WideText wide;
-    Arguments args;
-    va_copy(args.list, arguments);
+    Arguments args{arguments};
 
     const char* p = format;
     for (;;) {
@@ -376,7 +382,6 @@ int32_t FormatCore(char* buffer, uint32_t capacity, uint32_t* truncated, const c
         AssembleField(out, spec);
     }
 
-    va_end(args.list);
     if (buffer != nullptr && capacity != 0) buffer[out.stored] = '\0';
     return static_cast<int32_t>(out.stored);
 }

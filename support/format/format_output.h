@@ -29,10 +29,26 @@ struct FormatOutput {
     void FormatAppend(const char* text, int32_t length) {
         if (length <= 0 || room < 0) return;
         const int32_t taken = length < room ? length : room;
-        if (buffer != nullptr) memcpy(buffer + stored, text, static_cast<uint32_t>(taken));
+        if (buffer != nullptr) Copy(buffer + stored, text, taken);
         stored += static_cast<uint32_t>(taken);
         room -= taken;
         if (taken < length && truncated != nullptr) *truncated = 1;
+    }
+
+    // Copies short pieces (most of them) with a few overlapping moves rather than a call.
+    static void Copy(char* to, const char* from, int32_t length) {
+        if (length > 16) {
+            memcpy(to, from, static_cast<uint32_t>(length));
+        } else if (length >= 8) {
+            memcpy(to, from, 8);
+            memcpy(to + length - 8, from + length - 8, 8);
+        } else if (length >= 4) {
+            memcpy(to, from, 4);
+            memcpy(to + length - 4, from + length - 4, 4);
+        } else {
+            for (int32_t i = 0; i < length; ++i)
+                to[i] = from[i];
+        }
     }
 
     // Appends `count` bytes of a padding row (nothing for a count of 0 or less) in runs of at

@@ -5,6 +5,7 @@
 #define MIRE_FORMAT_SPEC_H
 
 #include <stdint.h>
+#include <string.h>
 
 #include "format_output.h"
 
@@ -22,6 +23,18 @@ inline constexpr uint32_t FMT_FLOAT = 0x80;        // the body is assembled from
 
 inline constexpr char kLowerDigits[] = "0123456789abcdef";
 inline constexpr char kUpperDigits[] = "0123456789ABCDEF";
+
+// "00" to "99": decimal digits come two per division.
+struct DigitPairs {
+    char text[200];
+    constexpr DigitPairs() : text() {
+        for (int i = 0; i < 100; ++i) {
+            text[2 * i] = static_cast<char>('0' + i / 10);
+            text[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+    }
+};
+inline constexpr DigitPairs kDigitPairs;
 
 enum class FloatStyle : uint8_t { kExponential, kFixed, kFixedGeneral };
 
@@ -50,7 +63,8 @@ struct FormatSpec {
 };
 
 // Writes the digits of `value` in `base` (8, 10 or 16) right to left, ending just before
-// `end`, and returns where they begin. Decimal values are 32-bit; octal and hex take a
+// `end`, and returns where they begin. Decimal values are 32-bit, cut two digits per
+// division (the digits of repeated division by 10, fewer divisions); octal and hex take a
 // pointer-sized value, so that "p" shows a whole 64-bit pointer. With `alternate` an octal
 // value gets a leading "0" unless its first digit already is 0.
 inline char* FormatUnsignedDigits(uintptr_t value, uint32_t base, const char* digitTable,
@@ -58,13 +72,17 @@ inline char* FormatUnsignedDigits(uintptr_t value, uint32_t base, const char* di
     char* p = end;
     if (base == 10) {
         uint32_t v = static_cast<uint32_t>(value);
+        while (v >= 100) {
+            const uint32_t pair = v % 100;
+            v /= 100;
+            p -= 2;
+            memcpy(p, kDigitPairs.text + 2 * pair, 2);
+        }
         if (v < 10) {
             *--p = static_cast<char>('0' + v);
-            return p;
-        }
-        while (v != 0) {
-            *--p = static_cast<char>('0' + v % 10);
-            v /= 10;
+        } else {
+            p -= 2;
+            memcpy(p, kDigitPairs.text + 2 * v, 2);
         }
         return p;
     }

@@ -82,8 +82,9 @@ extern "C" {
 MIRE_API int32_t MireFormatText(char* buffer, uint32_t capacity, const char* format, ...);
 
 /* Formats `arguments` by `format` into `buffer` (see the top of this header) under the
- * formatter lock, which it waits for without limit. The caller's `arguments` are read through
- * a copy: after the call the caller ends them with va_end as usual. */
+ * formatter lock, which it waits for without limit. The arguments are read in place, as
+ * vsnprintf reads them: afterwards the caller may only end the list with va_end, and formats
+ * it again only from a copy made before (va_copy). */
 MIRE_API int32_t MireFormatTextList(char* buffer, uint32_t capacity, uint32_t* truncated,
                                     const char* format, va_list arguments);
 
