@@ -96,45 +96,33 @@ size_t Fmt(char* buffer, fmt::format_string<Args...> format, Args&&... args) {
 
 enum class Peer { kOurs, kUnlocked, kSnprintf, kFmt };
 
-// One case: formats input i by one peer. Each lambda below gets the peer as a template
-// argument so the dispatch costs nothing inside the timed loop.
+// Formats the inputs in turn by one peer. Each case gets the peer as a template argument, so
+// the dispatch costs nothing inside the timed loop.
+template <Peer P, typename Case>
+void Loop(benchmark::State& state, Case& formatOne) {
+    char buffer[kBufferSize];
+    size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(formatOne.template operator()<P>(buffer, i++ % kInputs));
+        benchmark::ClobberMemory();
+    }
+}
+
 template <typename Case>
 void Run(benchmark::State& state, Peer peer, Case formatOne) {
     if (!StartFormatter()) {
         state.SkipWithError("the formatter lock could not be created");
         return;
     }
-    char buffer[kBufferSize];
-    size_t i = 0;
     switch (peer) {
         case Peer::kOurs:
-            for (auto _ : state) {
-                benchmark::DoNotOptimize(
-                    formatOne.template operator()<Peer::kOurs>(buffer, i++ % kInputs));
-                benchmark::ClobberMemory();
-            }
-            break;
+            return Loop<Peer::kOurs>(state, formatOne);
         case Peer::kUnlocked:
-            for (auto _ : state) {
-                benchmark::DoNotOptimize(
-                    formatOne.template operator()<Peer::kUnlocked>(buffer, i++ % kInputs));
-                benchmark::ClobberMemory();
-            }
-            break;
+            return Loop<Peer::kUnlocked>(state, formatOne);
         case Peer::kSnprintf:
-            for (auto _ : state) {
-                benchmark::DoNotOptimize(
-                    formatOne.template operator()<Peer::kSnprintf>(buffer, i++ % kInputs));
-                benchmark::ClobberMemory();
-            }
-            break;
+            return Loop<Peer::kSnprintf>(state, formatOne);
         case Peer::kFmt:
-            for (auto _ : state) {
-                benchmark::DoNotOptimize(
-                    formatOne.template operator()<Peer::kFmt>(buffer, i++ % kInputs));
-                benchmark::ClobberMemory();
-            }
-            break;
+            return Loop<Peer::kFmt>(state, formatOne);
     }
 }
 
