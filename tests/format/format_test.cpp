@@ -6,6 +6,7 @@
 // room; the same result when only measuring; the count that a trailing "n" reports equals
 // the length (so the produced count agrees with the output); and, for short outputs, every
 // capacity from 1 up, each giving a prefix, the stored count and the truncation flag.
+#include <fenv.h>
 #include <float.h>
 #include <math.h>
 #include <stdarg.h>
@@ -361,6 +362,29 @@ TEST(FormatConversions, InfinityAndNaN) {
         R(" NaN", "% G", nan),
         R("00NaN", "%05e", nan),
     });
+}
+
+TEST(FormatConversions, TheRoundingModePlaysNoPart) {
+    const double values[] = {0.1, 2.5, 1.0 / 3, 123456.789, 1e300, 5e-324, -0.0375, 1e22};
+    auto formatAll = [&] {
+        std::string all;
+        for (const double value : values) {
+            char buffer[512];
+            const int32_t result =
+                MireFormatText(buffer, sizeof buffer, "%.3f|%e|%g|%.17g|%.20f|%.0f|%#.3e\n", value,
+                               value, value, value, value, value, value);
+            all.append(buffer, static_cast<size_t>(result));
+        }
+        return all;
+    };
+    const std::string nearest = formatAll();
+    const int modes[] = {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO};
+    for (const int mode : modes) {
+        ASSERT_EQ(fesetround(mode), 0);
+        const std::string text = formatAll();
+        fesetround(FE_TONEAREST);
+        EXPECT_EQ(text, nearest) << "rounding mode " << mode;
+    }
 }
 
 // The bytes of a huge-precision result: `head`, then zeros up to `length`, then `tail`.
