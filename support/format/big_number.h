@@ -1,8 +1,8 @@
 // Exact non-negative big numbers for the decimal conversion, with their block pool and the
 // cache of powers of five. Internal to the format subsystem.
 //
-// Arithmetic is done on 16-bit halves of the 32-bit words, so no product or sum needs more
-// than 32 bits. Every routine that may need a new block returns false when the heap refuses
+// Arithmetic is done on whole 32-bit words, a product of two words and the sums that carry it
+// held in 64 bits. Every routine that may need a new block returns false when the heap refuses
 // one; the numbers it was given stay owned by their holders and are released by them.
 //
 // The pool and the cache are process-wide and unlocked: only one conversion may run at a

@@ -43,7 +43,7 @@ constexpr int32_t kQuickMaxDigits = 14;
 constexpr int32_t kSmallIntegerMaxExponent = 14;
 constexpr int32_t kShortestDigits = 18;
 // The exact path's digits of a fixed count come this many at a time, as a quotient below
-// kChunkScale (which keeps every partial product of a 16-bit half within 32 bits).
+// kChunkScale (which keeps the quotient estimated from the top words at most one short).
 constexpr int32_t kChunkDigits = 4;
 constexpr uint32_t kChunkScale = 10000;
 constexpr int32_t kSpecialPosition = 9999;
