@@ -19,7 +19,8 @@
  *   f        fixed style, always with the precision's digits (6 by default)
  *   g G      general style
  *   n        stores the count of bytes produced so far (all of them, also those that did not
- *            fit): through an int16_t* with "h" alone, else through an int32_t*
+ *            fit): through an int16_t* with "h" alone, else through an int32_t*; a null
+ *            pointer is skipped
  * Any other byte ends the specification and is printed itself, so "%%" gives "%" and a width
  * applies to it ("%5%" gives four spaces and "%"). A format that ends inside a specification
  * ends the output there.
@@ -46,6 +47,10 @@
  * the whole pointer. A 64-bit integer passed for "%lld" is read as one 32-bit slot on 32-bit
  * Windows (its high half is then the next argument) and as its low 32 bits on 64-bit linux.
  *
+ * Widths and precisions given as digits wrap around past 32 bits, and one that lands above
+ * 2^31 - 1 counts as none; a "*" width of the most negative value pads nothing. The count
+ * that "n" stores wraps past 2^32 as well.
+ *
  * Precisions. The floating conversions produce at most 131,091 digits: a precision of "f"
  * above 130,781, of "e" above 131,090 or of "g" above 131,091 counts as that largest one.
  *
@@ -60,7 +65,9 @@
  *
  * Failures are not reported: text of "S" that is not valid UTF-16, or no memory for its
  * UTF-8 form or for the floating digits, stops the output before that conversion; what was
- * produced so far is terminated and counted. Nothing allocated outlives a call.
+ * produced so far is terminated and counted. The UTF-8 forms of "S" are released before the
+ * call returns; the floating conversion keeps the blocks it made for reuse, so once warm a
+ * call takes nothing from the heap but for "S".
  *
  * Threads. The floating conversion keeps process-wide state, so two calls must never
  * overlap: after MireFormatStartup every call takes the formatter lock for its whole length
