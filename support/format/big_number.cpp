@@ -360,16 +360,16 @@ uint32_t QuotientChunk(BigNumber* b, const BigNumber* s, uint32_t scale, bool* s
     if (b->used < count) return 0;
     uint32_t* x = Words(b);
     const uint32_t* y = Words(s);
-    // With m = 32 * (count - 1) + 10, the estimate floor(b / 2^m) / (floor(s / 2^m) + 1) is
-    // never above the quotient and, the divisor being at least 2^17 and b below 10^4 * s, less
-    // than (10^4 + 1) / 2^17 + 1 below it: at most one step short.
+    // With W = 2^32, the estimate floor(b / W^(count-1)) / (floor(s / W^(count-1)) + 1) is
+    // never above the quotient and, the divisor being at least 2^27 and b below 10^8 * s,
+    // less than 10^8 / 2^27 + 1 below it: at most one step short.
     const bool extra = b->used > count;
-    const uint32_t top = ((extra ? x[count] : 0) << 22) | (x[count - 1] >> 10);
-    const uint32_t divisor = y[count - 1] >> 10;
-    uint32_t q = top / (divisor + 1);
+    const uint64_t top = (static_cast<uint64_t>(extra ? x[count] : 0) << 32) | x[count - 1];
+    const uint64_t divisor = y[count - 1];
+    uint32_t q = static_cast<uint32_t>(top / (divisor + 1));
     if (top + 1 <= (q + 1) * divisor && b->capacity > count) {
-        // b < (top + 1) * 2^m <= (q + 1) * s: q is the quotient, and the remainder (below s,
-        // so within count words) is scaled in the same pass.
+        // b < (top + 1) * W^(count-1) <= (q + 1) * s: q is the quotient, and the remainder (below
+        // s, so within count words) is scaled in the same pass.
         uint32_t tail = 0;
         uint32_t borrow = 0;
         for (int32_t i = 0; i < count; ++i)
