@@ -51,6 +51,7 @@ struct Row {
         out.result = run(buffer.data(), capacity, &out.truncated, count);
         out.text.assign(buffer.data(), out.result >= 0 ? static_cast<size_t>(out.result) : 0);
         EXPECT_EQ(buffer[out.text.size()], '\0') << format << " capacity " << capacity;
+        EXPECT_EQ(buffer[capacity], '#') << format << " wrote past capacity " << capacity;
         return out;
     }
 };
