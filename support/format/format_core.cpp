@@ -309,19 +309,16 @@ int32_t FormatCore(char* buffer, uint32_t capacity, uint32_t* truncated, const c
                 break;
             }
             case 'U':
-                spec.flags |= FMT_LONG;
-                [[fallthrough]];
-            case 'u':
-                spec.sign = 0;
-                IntegerBody(spec, UnsignedArgument(args, spec.flags), 10, kLowerDigits, workEnd);
-                break;
             case 'O':
                 spec.flags |= FMT_LONG;
                 [[fallthrough]];
-            case 'o':
+            case 'u':
+            case 'o': {
+                const uint32_t base = letter == 'o' || letter == 'O' ? 8 : 10;
                 spec.sign = 0;
-                IntegerBody(spec, UnsignedArgument(args, spec.flags), 8, kLowerDigits, workEnd);
+                IntegerBody(spec, UnsignedArgument(args, spec.flags), base, kLowerDigits, workEnd);
                 break;
+            }
             case 'x':
             case 'X': {
                 const uint32_t value = UnsignedArgument(args, spec.flags);
