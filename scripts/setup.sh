@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ make pkg-config clang-format
   googletest libgtest-dev libbenchmark-dev
+  libfmt-dev  # only the format benchmark's peer
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686
   wine wine32:i386
   libicu-dev libssl-dev libpci-dev pci.ids

@@ -9,5 +9,6 @@
 #include "mire_digest.h"
 #include "mire_ipc.h"
 #include "mire_net.h"
+#include "mire_format.h"
 
 #endif /* MIRE_H */

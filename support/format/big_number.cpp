@@ -1,5 +1,6 @@
 // Big numbers of the decimal conversion: the block pool, the powers-of-five cache and the
-// arithmetic, all on 16-bit halves of 32-bit words.
+// arithmetic on 32-bit words. Products of two words and the sums that carry them are held in
+// 64-bit values (one multiplication per pair of words, on 32-bit targets too).
 //
 // Sections: pool; small helpers; multiply-add and shifts; products and sums; the cache of
 // powers of five; comparison and the digit quotient.
@@ -21,7 +22,6 @@ BigNumber* pool[kLargestSizeClass + 1];
 constexpr int32_t kFivePowerSlots = 16;
 BigNumber* fivePowers[kFivePowerSlots];
 
-constexpr uint32_t kHalf = 0xFFFF;
 // Multipliers of MultiplyAdd stay below this.
 constexpr uint32_t kSmallLimit = 0x8000;
 
@@ -55,21 +55,30 @@ bool Reserve(BigHolder& holder, int32_t words) {
     return true;
 }
 
-// x[i] -= y * q for i < count; the caller knows that y * q does not exceed x. q < 2^15, so
-// that a half's product less what it is taken from stays within a signed 32-bit value, and
-// the borrow rides in the carry. Words of y below `start` are zero and leave x as it is.
-// Returns what is still to be taken from x[count].
+// x[i] - y[i] * q - *borrow, one word, with what the next word owes left in *borrow.
+inline uint32_t SubtractWord(uint32_t x, uint32_t y, uint32_t q, uint32_t* borrow) {
+    const uint64_t product = static_cast<uint64_t>(y) * q + *borrow;
+    const uint32_t taken = static_cast<uint32_t>(product);
+    *borrow = static_cast<uint32_t>(product >> 32) + (x < taken ? 1 : 0);
+    return x - taken;
+}
+
+// x[i] -= y * q for i < count; the caller knows that y * q does not exceed x. Words of y
+// below `start` are zero and leave x as it is. Returns what is still to be taken from
+// x[count].
 uint32_t SubtractMultiple(uint32_t* x, const uint32_t* y, int32_t start, int32_t count,
                           uint32_t q) {
-    int32_t carry = 0;  // 0 or negative: what the next half owes
-    for (int32_t i = start; i < count; ++i) {
-        const uint32_t low = (x[i] & kHalf) - (y[i] & kHalf) * q + static_cast<uint32_t>(carry);
-        carry = static_cast<int32_t>(low) >> 16;
-        const uint32_t high = (x[i] >> 16) - (y[i] >> 16) * q + static_cast<uint32_t>(carry);
-        carry = static_cast<int32_t>(high) >> 16;
-        x[i] = (high << 16) | (low & kHalf);
-    }
-    return 0 - static_cast<uint32_t>(carry);
+    uint32_t borrow = 0;
+    for (int32_t i = start; i < count; ++i)
+        x[i] = SubtractWord(x[i], y[i], q, &borrow);
+    return borrow;
+}
+
+// x[i] = x[i] * scale + *carry, one word, with the carry out left in *carry.
+inline uint32_t ScaleWord(uint32_t x, uint32_t scale, uint32_t* carry) {
+    const uint64_t value = static_cast<uint64_t>(x) * scale + *carry;
+    *carry = static_cast<uint32_t>(value >> 32);
+    return static_cast<uint32_t>(value);
 }
 
 }  // namespace
@@ -147,12 +156,8 @@ bool MultiplyAdd(BigHolder& holder, uint32_t multiplier, uint32_t addend) {
         while (i < used && x[i] == 0)
             ++i;
     }
-    for (; i < used; ++i) {
-        const uint32_t low = (x[i] & kHalf) * multiplier + carry;
-        const uint32_t high = (x[i] >> 16) * multiplier + (low >> 16);
-        carry = high >> 16;
-        x[i] = (high << 16) | (low & kHalf);
-    }
+    for (; i < used; ++i)
+        x[i] = ScaleWord(x[i], multiplier, &carry);
     if (carry != 0) {
         if (!Reserve(holder, used + 1)) return false;
         Words(holder.get())[used] = carry;
@@ -201,28 +206,17 @@ bool Multiply(BigHolder& result, const BigNumber* a, const BigNumber* b) {
 
     for (int32_t j = 0; j < wordsB; ++j) {
         if (y[j] == 0) continue;
-        const uint32_t yl = y[j] & kHalf;
-        const uint32_t yh = y[j] >> 16;
+        const uint64_t factor = y[j];
         uint32_t* row = r + j;
-        // row += x * y[j], one word at a time from the four products of halves, summed by
-        // 16-bit columns. The carry out of a word is below 2^32 since x[i] * y[j] + row[i] +
-        // carry is below 2^64.
-        uint32_t carry = 0;
+        // row += x * y[j]. x[i] * y[j] + row[i] + carry stays below 2^64, so the carry out of
+        // a word is below 2^32.
+        uint64_t carry = 0;
         for (int32_t i = 0; i < wordsA; ++i) {
-            const uint32_t xl = x[i] & kHalf;
-            const uint32_t xh = x[i] >> 16;
-            const uint32_t ll = xl * yl;
-            const uint32_t lh = xl * yh;
-            const uint32_t hl = xh * yl;
-            const uint32_t hh = xh * yh;
-            const uint32_t c0 = (ll & kHalf) + (row[i] & kHalf) + (carry & kHalf);
-            const uint32_t c1 = (ll >> 16) + (lh & kHalf) + (hl & kHalf) + (row[i] >> 16) +
-                                (carry >> 16) + (c0 >> 16);
-            row[i] = (c1 << 16) | (c0 & kHalf);
-            const uint32_t c2 = (lh >> 16) + (hl >> 16) + (hh & kHalf) + (c1 >> 16);
-            carry = c2 + (hh & ~kHalf);
+            const uint64_t sum = x[i] * factor + row[i] + carry;
+            row[i] = static_cast<uint32_t>(sum);
+            carry = sum >> 32;
         }
-        row[wordsA] = carry;
+        row[wordsA] = static_cast<uint32_t>(carry);
     }
     product->used = wordsA + wordsB;
     Trim(product);
@@ -244,11 +238,9 @@ bool Add(BigHolder& result, const BigNumber* a, const BigNumber* b) {
     const uint32_t* y = Words(b);
     uint32_t carry = 0;
     for (int32_t i = 0; i < wordsA; ++i) {
-        const uint32_t yi = i < wordsB ? y[i] : 0;
-        const uint32_t low = (x[i] & kHalf) + (yi & kHalf) + carry;
-        const uint32_t high = (x[i] >> 16) + (yi >> 16) + (low >> 16);
-        carry = high >> 16;
-        r[i] = (high << 16) | (low & kHalf);
+        const uint64_t sum = static_cast<uint64_t>(x[i]) + (i < wordsB ? y[i] : 0) + carry;
+        r[i] = static_cast<uint32_t>(sum);
+        carry = static_cast<uint32_t>(sum >> 32);
     }
     r[wordsA] = carry;
     result->used = wordsA + (carry != 0 ? 1 : 0);
@@ -368,28 +360,20 @@ uint32_t QuotientChunk(BigNumber* b, const BigNumber* s, uint32_t scale, bool* s
     if (b->used < count) return 0;
     uint32_t* x = Words(b);
     const uint32_t* y = Words(s);
-    // With m = 32 * (count - 1) + 10, the estimate floor(b / 2^m) / (floor(s / 2^m) + 1) is
-    // never above the quotient and, the divisor being at least 2^17 and b below 10^4 * s, less
-    // than (10^4 + 1) / 2^17 + 1 below it: at most one step short.
+    // With W = 2^32, the estimate floor(b / W^(count-1)) / (floor(s / W^(count-1)) + 1) is
+    // never above the quotient and, the divisor being at least 2^27 and b below 10^8 * s,
+    // less than 10^8 / 2^27 + 1 below it: at most one step short.
     const bool extra = b->used > count;
-    const uint32_t top = ((extra ? x[count] : 0) << 22) | (x[count - 1] >> 10);
-    const uint32_t divisor = y[count - 1] >> 10;
-    uint32_t q = top / (divisor + 1);
+    const uint64_t top = (static_cast<uint64_t>(extra ? x[count] : 0) << 32) | x[count - 1];
+    const uint64_t divisor = y[count - 1];
+    uint32_t q = static_cast<uint32_t>(top / (divisor + 1));
     if (top + 1 <= (q + 1) * divisor && b->capacity > count) {
-        // b < (top + 1) * 2^m <= (q + 1) * s: q is the quotient, and the remainder (below s,
-        // so within count words) is scaled in the same pass.
+        // b < (top + 1) * W^(count-1) <= (q + 1) * s: q is the quotient, and the remainder (below
+        // s, so within count words) is scaled in the same pass.
         uint32_t tail = 0;
-        int32_t carry = 0;
-        for (int32_t i = 0; i < count; ++i) {
-            const uint32_t low = (x[i] & kHalf) - (y[i] & kHalf) * q + static_cast<uint32_t>(carry);
-            carry = static_cast<int32_t>(low) >> 16;
-            const uint32_t high = (x[i] >> 16) - (y[i] >> 16) * q + static_cast<uint32_t>(carry);
-            carry = static_cast<int32_t>(high) >> 16;
-            const uint32_t scaledLow = (low & kHalf) * scale + tail;
-            const uint32_t scaledHigh = (high & kHalf) * scale + (scaledLow >> 16);
-            tail = scaledHigh >> 16;
-            x[i] = (scaledHigh << 16) | (scaledLow & kHalf);
-        }
+        uint32_t borrow = 0;
+        for (int32_t i = 0; i < count; ++i)
+            x[i] = ScaleWord(SubtractWord(x[i], y[i], q, &borrow), scale, &tail);
         x[count] = tail;
         b->used = count + 1;
         Trim(b);
@@ -427,18 +411,10 @@ uint32_t QuotientDigitTimesTen(BigNumber* b, const BigNumber* s, bool* scaled) {
     if (top + 1 > (q + 1) * y[count - 1]) return QuotientDigit(b, s);
     for (int32_t i = b->used; i < count; ++i)
         x[i] = 0;
-    int32_t carry = 0;
+    uint32_t borrow = 0;
     uint32_t tens = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        const uint32_t a = (x[i] & kHalf) - (y[i] & kHalf) * q + static_cast<uint32_t>(carry);
-        carry = static_cast<int32_t>(a) >> 16;
-        const uint32_t c = (x[i] >> 16) - (y[i] >> 16) * q + static_cast<uint32_t>(carry);
-        carry = static_cast<int32_t>(c) >> 16;
-        const uint32_t tenLow = (a & kHalf) * 10 + tens;
-        const uint32_t tenHigh = (c & kHalf) * 10 + (tenLow >> 16);
-        tens = tenHigh >> 16;
-        x[i] = (tenHigh << 16) | (tenLow & kHalf);
-    }
+    for (int32_t i = 0; i < count; ++i)
+        x[i] = ScaleWord(SubtractWord(x[i], y[i], q, &borrow), 10, &tens);
     b->used = count;
     Trim(b);
     *scaled = true;

@@ -1,8 +1,8 @@
 // Exact non-negative big numbers for the decimal conversion, with their block pool and the
 // cache of powers of five. Internal to the format subsystem.
 //
-// Arithmetic is done on 16-bit halves of the 32-bit words, so no product or sum needs more
-// than 32 bits. Every routine that may need a new block returns false when the heap refuses
+// Arithmetic is done on whole 32-bit words, a product of two words and the sums that carry it
+// held in 64 bits. Every routine that may need a new block returns false when the heap refuses
 // one; the numbers it was given stay owned by their holders and are released by them.
 //
 // The pool and the cache are process-wide and unlocked: only one conversion may run at a
@@ -87,7 +87,7 @@ class BigHolder {
 // holder = value, a number of up to 64 bits given as two words.
 bool SetValue(BigHolder& holder, uint32_t low, uint32_t high);
 
-// holder = holder * multiplier + addend; multiplier and addend below 2^15.
+// holder = holder * multiplier + addend.
 bool MultiplyAdd(BigHolder& holder, uint32_t multiplier, uint32_t addend);
 
 // holder = holder * 5^exponent, exponent >= 0, through the cache of powers of five.
@@ -124,10 +124,10 @@ int32_t BitLength(const BigNumber* a);
 // from the top words is at most one too small.
 uint32_t QuotientDigit(BigNumber* b, const BigNumber* s);
 
-// The quotient floor(b / s), 0 to 9999, for b < 10^4 * s. The top word of s must lie in
+// The quotient floor(b / s), below 10^8, for b < 10^8 * s. The top word of s must lie in
 // [2^27, 2^28), so that b has at most one word more than s and the estimate from the top
 // words is at most one too small. Where the quotient is certain from the top words and the
-// block of b has room, b becomes the remainder times scale (at most 10^4) in the same pass
+// block of b has room, b becomes the remainder times scale (at most 10^8) in the same pass
 // (*scaled true); otherwise b holds the remainder (*scaled false).
 uint32_t QuotientChunk(BigNumber* b, const BigNumber* s, uint32_t scale, bool* scaled);
 

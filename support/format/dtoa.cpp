@@ -6,7 +6,7 @@
 //  - modes 2 to 5 with at most 14 digits: a floating-point scaling by 10^-k with a proven
 //    error bound; when the bound cannot decide a rounding the exact path takes over;
 //  - otherwise the exact path: the ratio value / 10^k as two big numbers; a fixed count of
-//    digits comes up to four per quotient but for the last, which decides the rounding; the
+//    digits comes up to eight per quotient but for the last, which decides the rounding; the
 //    shortest modes take one digit per quotient with Steele and White's stopping rule.
 //
 // No path depends on the processor's rounding mode or on flush-to-zero: decisions made with
@@ -43,9 +43,9 @@ constexpr int32_t kQuickMaxDigits = 14;
 constexpr int32_t kSmallIntegerMaxExponent = 14;
 constexpr int32_t kShortestDigits = 18;
 // The exact path's digits of a fixed count come this many at a time, as a quotient below
-// kChunkScale (which keeps every partial product of a 16-bit half within 32 bits).
-constexpr int32_t kChunkDigits = 4;
-constexpr uint32_t kChunkScale = 10000;
+// kChunkScale (which keeps the quotient estimated from the top words at most one short).
+constexpr int32_t kChunkDigits = 8;
+constexpr uint32_t kChunkScale = 100000000;
 constexpr int32_t kSpecialPosition = 9999;
 
 // Added to the estimate of log10 so that no rounding of its evaluation can make it fall
@@ -500,13 +500,14 @@ bool ExactDigits(const Parts& parts, const Request& request, bool checkExponent,
         return true;
     }
 
-    // All digits but the last come in chunks of up to four, each the quotient of 10^size
+    // All digits but the last come in chunks of up to eight, each the quotient of 10^size
     // times the remainder (the first chunk, of the odd size, from 10^(size - 1) times B); the
     // last digit and the rounding take the one-digit step.
     const int32_t lead = limit - 1;
     int32_t first = 1;
     if (lead >= 3) {
-        static constexpr uint32_t kScales[kChunkDigits] = {1, 10, 100, 1000};
+        static constexpr uint32_t kScales[kChunkDigits] = {1,     10,     100,     1000,
+                                                           10000, 100000, 1000000, 10000000};
         int32_t size = lead % kChunkDigits != 0 ? lead % kChunkDigits : kChunkDigits;
         if (size > 1 && !MultiplyAdd(B, kScales[size - 1], 0)) return false;
         for (int32_t left = lead; left > 0 && !IsZero(B.get()); size = kChunkDigits) {

@@ -21,10 +21,6 @@ uint16_t GlobalNamespaceFlag();
 // Replaces the flag; for tests, which must see names under every value.
 void SetGlobalNamespaceFlag(uint16_t flag);
 
-// The format engine's guard word. MireInitialize clears it; the format engine pairs its
-// MireEnterGuard and MireLeaveGuard calls on it.
-uint32_t* FormatGuardWord();
-
 }  // namespace mire::ipc
 
 #endif

@@ -3,6 +3,7 @@
 // into the system's own access control.
 #include <atomic>
 
+#include "format_internal.h"
 #include "ipc_internal.h"
 #include "ipc_platform.h"
 #include "mire_config.h"
@@ -16,7 +17,6 @@ using mire::platform::Trustee;
 // object is being created); atomics keep concurrent readers well defined all the same.
 std::atomic<MireAccessGroups*> currentGroups{nullptr};
 std::atomic<uint16_t> globalNamespace{0};
-uint32_t formatGuard = 0;
 
 constexpr uint32_t kAllFlags = 0xFFFFFFFFu;
 constexpr uint32_t kCurrentUserBit = 0x2;
@@ -88,16 +88,12 @@ void SetGlobalNamespaceFlag(uint16_t flag) {
     globalNamespace.store(flag, std::memory_order_relaxed);
 }
 
-uint32_t* FormatGuardWord() {
-    return &formatGuard;
-}
-
 }  // namespace mire::ipc
 
 extern "C" {
 
 MireBool16 MireInitialize(void) {
-    MireInitGuard(&formatGuard);
+    MireInitGuard(mire::format::FormatGuardWord());
     // The check answers with a 32-bit truth value; the flag holds 1 for yes.
     mire::ipc::SetGlobalNamespaceFlag(MireIsTerminalServer() != 0 ? 1 : 0);
     ReleaseCurrentGroups();

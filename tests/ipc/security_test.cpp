@@ -1,5 +1,6 @@
 // The layer's initialisation and the life of security attributes, on every platform; what
 // the attributes grant is read back from the system in the per-platform file.
+#include "format_internal.h"
 #include "ipc_internal.h"
 #include "mire_config.h"
 #include "mire_ipc.h"
@@ -12,11 +13,11 @@ constexpr uint32_t kFlagCases[] = {0xFFFFFFFFu, 0u, 0x06010002u, 0x10101010u, 0x
 TEST(Initialize, SetsGuardNamespaceFlagAndGroups) {
     MireTerminate();
     EXPECT_EQ(mire::ipc::CurrentAccessGroups(), nullptr);
-    *mire::ipc::FormatGuardWord() = 77;
+    *mire::format::FormatGuardWord() = 77;
     mire::ipc::SetGlobalNamespaceFlag(5);
 
     ASSERT_EQ(MireInitialize(), MIRE_TRUE);
-    EXPECT_EQ(*mire::ipc::FormatGuardWord(), 0u);
+    EXPECT_EQ(*mire::format::FormatGuardWord(), 0u);
     EXPECT_EQ(mire::ipc::GlobalNamespaceFlag(), MireIsTerminalServer() != 0 ? 1 : 0);
     EXPECT_NE(mire::ipc::CurrentAccessGroups(), nullptr);
 

@@ -1,0 +1,386 @@
+// FormatCore: the main loop of the format engine. Literal runs go straight to the bounded
+// sink; each "%" starts a specification that is read by the grammar, converted into a body
+// and laid out as a field (padding, sign or prefix, minimum digits, body).
+//
+// Sections: arguments; reading a specification; the conversions; the field; the loop.
+//
+// Nothing here touches the heap but "S", whose UTF-8 buffer the call owns and releases on
+// every path; integer digits are written right to left into a work area on the stack.
+#include <cmath>
+#include <stdarg.h>
+#include <string.h>
+
+#include <type_traits>
+
+#include "format_internal.h"
+#include "format_spec.h"
+#include "mire_runtime.h"
+
+namespace mire::format {
+
+namespace {
+
+constexpr char kNullText[] = "(null)";
+constexpr int32_t kNullLength = 6;
+// Octal digits of a 32-bit value and the alternate "0", or hex digits of a 64-bit pointer.
+constexpr int32_t kWorkSize = 24;
+
+// ---- Arguments ----
+
+// The caller's arguments, read in place in the order the format asks for them (a single
+// walk needs no copy). A list given as a parameter has the decayed type of va_list, which
+// on some targets is a pointer to the caller's list. Integers and characters are 32-bit
+// slots; pointers take a pointer-sized slot, which is 32 bits on 32-bit Windows.
+using ArgumentList = std::decay_t<va_list>;
+
+struct Arguments {
+    ArgumentList& list;
+
+    int32_t Int32() { return va_arg(list, int32_t); }
+    uint32_t Uint32() { return va_arg(list, uint32_t); }
+    const void* Pointer() { return va_arg(list, const void*); }
+    double Double() { return va_arg(list, double); }
+};
+
+// The UTF-8 form of an "S" argument, released when it is replaced and when the call ends.
+class WideText {
+  public:
+    WideText() = default;
+    WideText(const WideText&) = delete;
+    WideText& operator=(const WideText&) = delete;
+    ~WideText() {
+        if (block_ != nullptr) MireFree(block_);
+    }
+
+    void Hold(char* block) {
+        if (block_ != nullptr) MireFree(block_);
+        block_ = block;
+    }
+
+  private:
+    char* block_ = nullptr;
+};
+
+int32_t ClampLength(size_t length) {
+    return length < INT32_MAX ? static_cast<int32_t>(length) : INT32_MAX;
+}
+
+// At most `limit` bytes of `text` (limit -1: no limit), never past its first NUL.
+int32_t BoundedLength(const char* text, int32_t limit) {
+    if (limit < 0) return ClampLength(strlen(text));
+    const void* nul = memchr(text, 0, static_cast<size_t>(limit));
+    return nul != nullptr ? static_cast<int32_t>(static_cast<const char*>(nul) - text) : limit;
+}
+
+// ---- Reading a specification ----
+
+// Accumulates decimal digits from `p` onwards, wrapping past 32 bits as a plain unsigned sum
+// would, and leaves `p` on the first character after them.
+int32_t ReadNumber(const char*& p, uint32_t value) {
+    while (*p >= '0' && *p <= '9')
+        value = value * 10 + static_cast<uint32_t>(*p++ - '0');
+    return static_cast<int32_t>(value);
+}
+
+// Reads flags, width, precision and modifiers up to the byte that ends the specification,
+// and returns that byte (NUL when the format ends inside the specification). `p` is left on
+// the character after it.
+char ReadSpec(const char*& p, FormatSpec& spec, Arguments& args) {
+    for (;;) {
+        const char c = *p++;
+        switch (c) {
+            case ' ':
+                if (spec.sign == 0) spec.sign = ' ';
+                break;
+            case '+':
+                spec.sign = '+';
+                break;
+            case '-':
+                spec.flags |= FMT_LEFT_ADJUST;
+                break;
+            case '#':
+                spec.flags |= FMT_ALTERNATE;
+                break;
+            case '0':
+                spec.flags |= FMT_ZERO_PAD;
+                break;
+            case '1':
+            case '2':
+            case '3':
+            case '4':
+            case '5':
+            case '6':
+            case '7':
+            case '8':
+            case '9':
+                spec.width = ReadNumber(p, static_cast<uint32_t>(c - '0'));
+                break;
+            case '*': {
+                const int32_t width = args.Int32();
+                if (width < 0) spec.flags |= FMT_LEFT_ADJUST;
+                // The magnitude of the most negative value stays negative: no padding then.
+                spec.width =
+                    width < 0 ? static_cast<int32_t>(0u - static_cast<uint32_t>(width)) : width;
+                break;
+            }
+            case '.': {
+                int32_t precision;
+                if (*p == '*') {
+                    ++p;
+                    precision = args.Int32();
+                } else {
+                    precision = ReadNumber(p, 0);
+                }
+                spec.precision = precision < 0 ? -1 : precision;
+                break;
+            }
+            case 'h':
+                spec.flags |= FMT_SHORT;
+                break;
+            case 'l':
+                spec.flags |= FMT_LONG;
+                break;
+            case 'L':
+                spec.flags |= FMT_LONG_DOUBLE;
+                break;
+            default:
+                return c;
+        }
+    }
+}
+
+// ---- The conversions ----
+
+bool ShortOnly(uint32_t flags) {
+    return (flags & (FMT_SHORT | FMT_LONG)) == FMT_SHORT;
+}
+
+// An unsigned argument: the slot whole, or with "h" alone its low 16 bits.
+uint32_t UnsignedArgument(Arguments& args, uint32_t flags) {
+    const uint32_t value = args.Uint32();
+    return ShortOnly(flags) ? value & 0xFFFF : value;
+}
+
+// The body of an integer conversion: minimum digits from the precision, which also cancels
+// "0"; nothing for a zero value with a precision of 0, else the digits.
+inline void IntegerBody(FormatSpec& spec, uintptr_t value, uint32_t base, const char* table,
+                        char* workEnd) {
+    spec.minimum = spec.precision;
+    if (spec.precision >= 0) spec.flags &= ~FMT_ZERO_PAD;
+    if (value == 0 && spec.precision == 0) {
+        spec.body = workEnd;
+        spec.size = 0;
+        return;
+    }
+    spec.body =
+        FormatUnsignedDigits(value, base, table, (spec.flags & FMT_ALTERNATE) != 0, workEnd);
+    spec.size = static_cast<int32_t>(workEnd - spec.body);
+}
+
+// Stores the produced count through the argument of "n" (a null pointer is skipped).
+void StoreCount(const void* target, uint32_t flags, uint32_t produced) {
+    if (target == nullptr) return;
+    if (ShortOnly(flags)) {
+        const int16_t count = static_cast<int16_t>(produced);
+        memcpy(const_cast<void*>(target), &count, sizeof count);
+    } else {
+        const int32_t count = static_cast<int32_t>(produced);
+        memcpy(const_cast<void*>(target), &count, sizeof count);
+    }
+}
+
+// The body of "S": the UTF-8 form of the text, held by `wide`. False when the text is not
+// valid UTF-16 or no memory was had for its UTF-8 form.
+bool WideBody(FormatSpec& spec, const MireWChar* text, WideText& wide) {
+    uint32_t size = 0;
+    if (MireUtf16ToUtf8(nullptr, &size, text) != MIRE_OK) return false;
+    char* block = static_cast<char*>(MireAlloc(size));
+    if (block == nullptr) return false;
+    wide.Hold(block);
+    if (MireUtf16ToUtf8(block, &size, text) != MIRE_OK) return false;
+    const int32_t length = ClampLength(size - 1);
+    spec.body = block;
+    spec.size = spec.precision >= 0 && spec.precision < length ? spec.precision : length;
+    return true;
+}
+
+// The body of a floating conversion. False when the digits could not be had.
+bool FloatBody(FormatSpec& spec, double value) {
+    if (!std::isfinite(value)) {
+        if (std::isinf(value)) {
+            if (value < 0) spec.sign = '-';
+            spec.body = "Inf";
+        } else {
+            spec.body = "NaN";
+        }
+        spec.size = 3;
+        return true;
+    }
+    if (spec.letter == 'f' && spec.precision != 0) spec.flags |= FMT_ALTERNATE;
+    spec.precision = FloatPrecision(spec.letter, spec.precision);
+    spec.flags |= FMT_FLOAT;
+    if (!FormatFloatDigits(value, spec.letter, spec.precision, spec.flags, &spec.floating))
+        return false;
+    LayOutFloat(&spec);
+    return true;
+}
+
+// ---- The field ----
+
+void AssembleField(FormatOutput& out, const FormatSpec& spec) {
+    int64_t fieldsize = spec.size;
+    if (spec.sign != 0)
+        fieldsize += 1;
+    else if (spec.flags & FMT_HEX_PREFIX)
+        fieldsize += 2;
+    const int64_t realsize = spec.minimum > fieldsize ? spec.minimum : fieldsize;
+    const int64_t padding = spec.width - realsize;
+    const uint32_t adjust = spec.flags & (FMT_LEFT_ADJUST | FMT_ZERO_PAD);
+
+    if (adjust == 0) out.Pad(kSpaceRow, padding);
+    if (spec.sign != 0) {
+        out.FormatAppend(&spec.sign, 1);
+    } else if (spec.flags & FMT_HEX_PREFIX) {
+        const char prefix[2] = {'0', spec.letter == 'X' ? 'X' : 'x'};
+        out.FormatAppend(prefix, 2);
+    }
+    if (adjust == FMT_ZERO_PAD) out.Pad(kZeroRow, padding);
+    out.Pad(kZeroRow, spec.minimum - fieldsize);
+    if (spec.flags & FMT_FLOAT)
+        AppendFloatBody(&out, spec);
+    else
+        out.FormatAppend(spec.body, spec.size);
+    if (adjust & FMT_LEFT_ADJUST) out.Pad(kSpaceRow, padding);
+
+    out.produced += static_cast<uint32_t>(spec.width > realsize ? spec.width : realsize);
+}
+
+}  // namespace
+
+// ---- The loop ----
+
+int32_t FormatCore(char* buffer, uint32_t capacity, uint32_t* truncated, const char* format,
+                   va_list arguments) {
+    if (truncated != nullptr) *truncated = 0;
+    FormatOutput out{buffer, 0, static_cast<int32_t>(capacity - 1), truncated, 0};
+    WideText wide;
+    Arguments args{arguments};
+
+    const char* p = format;
+    for (;;) {
+        const char* run = p;
+        while (*p != '\0' && *p != '%')
+            ++p;
+        if (p != run) {
+            const int32_t length = ClampLength(static_cast<size_t>(p - run));
+            out.FormatAppend(run, length);
+            out.produced += static_cast<uint32_t>(length);
+        }
+        if (*p == '\0') break;
+        ++p;
+
+        FormatSpec spec;
+        spec.flags = 0;
+        spec.width = 0;
+        spec.precision = -1;
+        spec.sign = 0;
+        spec.minimum = 0;
+        char work[kWorkSize];
+        char* const workEnd = work + kWorkSize;
+
+        const char letter = ReadSpec(p, spec, args);
+        if (letter == '\0') break;
+        spec.letter = letter;
+        bool stop = false;
+        switch (letter) {
+            case 'D':
+                spec.flags |= FMT_LONG;
+                [[fallthrough]];
+            case 'd':
+            case 'i': {
+                int32_t value = args.Int32();
+                if (ShortOnly(spec.flags)) value = static_cast<int16_t>(value);
+                uint32_t magnitude = static_cast<uint32_t>(value);
+                if (value < 0) {
+                    spec.sign = '-';
+                    magnitude = 0u - magnitude;
+                }
+                IntegerBody(spec, magnitude, 10, kLowerDigits, workEnd);
+                break;
+            }
+            case 'U':
+            case 'O':
+                spec.flags |= FMT_LONG;
+                [[fallthrough]];
+            case 'u':
+            case 'o': {
+                const uint32_t base = letter == 'o' || letter == 'O' ? 8 : 10;
+                spec.sign = 0;
+                IntegerBody(spec, UnsignedArgument(args, spec.flags), base, kLowerDigits, workEnd);
+                break;
+            }
+            case 'x':
+            case 'X': {
+                const uint32_t value = UnsignedArgument(args, spec.flags);
+                spec.sign = 0;
+                if ((spec.flags & FMT_ALTERNATE) && value != 0) spec.flags |= FMT_HEX_PREFIX;
+                IntegerBody(spec, value, 16, letter == 'x' ? kLowerDigits : kUpperDigits, workEnd);
+                break;
+            }
+            case 'p':
+                spec.sign = 0;
+                spec.flags |= FMT_HEX_PREFIX;
+                IntegerBody(spec, reinterpret_cast<uintptr_t>(args.Pointer()), 16, kLowerDigits,
+                            workEnd);
+                break;
+            case 'c':
+                work[0] = static_cast<char>(args.Int32());
+                spec.sign = 0;
+                spec.body = work;
+                spec.size = 1;
+                break;
+            case 's': {
+                const char* text = static_cast<const char*>(args.Pointer());
+                spec.sign = 0;
+                spec.body = text != nullptr ? text : kNullText;
+                spec.size = BoundedLength(spec.body, spec.precision);
+                break;
+            }
+            case 'S': {
+                const MireWChar* text = static_cast<const MireWChar*>(args.Pointer());
+                spec.sign = 0;
+                if (text != nullptr) {
+                    stop = !WideBody(spec, text, wide);
+                } else {
+                    spec.body = kNullText;
+                    spec.size = spec.precision >= 0 && spec.precision < kNullLength ? spec.precision
+                                                                                    : kNullLength;
+                }
+                break;
+            }
+            case 'e':
+            case 'E':
+            case 'f':
+            case 'g':
+            case 'G':
+                stop = !FloatBody(spec, args.Double());
+                break;
+            case 'n':
+                StoreCount(args.Pointer(), spec.flags, out.produced);
+                continue;
+            default:
+                work[0] = letter;
+                spec.sign = 0;
+                spec.body = work;
+                spec.size = 1;
+                break;
+        }
+        if (stop) break;
+        AssembleField(out, spec);
+    }
+
+    if (buffer != nullptr && capacity != 0) buffer[out.stored] = '\0';
+    return static_cast<int32_t>(out.stored);
+}
+
+}  // namespace mire::format

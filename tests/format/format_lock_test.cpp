@@ -1,0 +1,120 @@
+// The formatter lock on every platform: start-up and shut-down, a creation that fails, calls
+// that really wait for the lock, and many threads formatting doubles at once.
+#include <stdint.h>
+#include <string.h>
+
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "format_testing.h"
+#include "mire_format.h"
+#include "mire_ipc.h"
+#include "test_support.h"
+
+namespace {
+
+using mire::format_testing::FormatterLock;
+
+std::string FormatDouble(double value) {
+    char buffer[512];
+    const int32_t result = MireFormatText(buffer, sizeof buffer, "%.17g|%e|%.3f|%#g|%.40e", value,
+                                          value, value, value, value);
+    return std::string(buffer, result > 0 ? static_cast<size_t>(result) : 0);
+}
+
+TEST(FormatLock, StartupAndShutdown) {
+    // Without a start-up there is no lock and formatting goes on unserialised.
+    EXPECT_EQ(FormatterLock(), nullptr);
+    EXPECT_EQ(FormatDouble(0.5), "0.5|5e-01|0.500|0.500000|5e-01");
+
+    ASSERT_EQ(MireFormatStartup(), MIRE_TRUE);
+    MireObject* lock = FormatterLock();
+    ASSERT_NE(lock, nullptr);
+    EXPECT_EQ(MireFormatStartup(), MIRE_TRUE);  // started already: the same lock
+    EXPECT_EQ(FormatterLock(), lock);
+    EXPECT_EQ(FormatDouble(0.5), "0.5|5e-01|0.500|0.500000|5e-01");
+
+    MireFormatShutdown();
+    EXPECT_EQ(FormatterLock(), nullptr);
+    MireFormatShutdown();  // not started: nothing happens
+    EXPECT_EQ(FormatDouble(0.5), "0.5|5e-01|0.500|0.500000|5e-01");
+}
+
+TEST(FormatLock, FailedCreationIsNotRetriedUntilShutdown) {
+    testsupport::ForEachAllocationFailure([](uint32_t) {
+        const MireBool16 ready = MireFormatStartup();
+        if (mire::heap_testing::FailureFired()) {
+            EXPECT_EQ(ready, MIRE_FALSE);
+            EXPECT_EQ(FormatterLock(), nullptr);
+            // The heap would serve now, but a started formatter does not try again.
+            EXPECT_EQ(MireFormatStartup(), MIRE_FALSE);
+            char buffer[8];
+            EXPECT_EQ(MireFormatText(buffer, sizeof buffer, "%d", 42), 2);
+        } else {
+            EXPECT_EQ(ready, MIRE_TRUE);
+        }
+        MireFormatShutdown();
+    });
+    EXPECT_EQ(MireFormatStartup(), MIRE_TRUE);
+    MireFormatShutdown();
+}
+
+TEST(FormatLock, CallsWaitForTheLock) {
+    ASSERT_EQ(MireFormatStartup(), MIRE_TRUE);
+    MireObject* lock = FormatterLock();
+    ASSERT_EQ(MireLockMutex(lock, MIRE_WAIT_FOREVER), MIRE_OK);
+
+    std::atomic<bool> done{false};
+    char buffer[16] = {};
+    std::thread formatter([&] {
+        MireFormatText(buffer, sizeof buffer, "%d", 42);
+        done.store(true);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_FALSE(done.load()) << "a call formatted while another thread held the lock";
+    EXPECT_EQ(MireUnlockMutex(lock), MIRE_OK);
+    formatter.join();
+    EXPECT_TRUE(done.load());
+    EXPECT_STREQ(buffer, "42");
+    MireFormatShutdown();
+}
+
+TEST(FormatLock, ThreadsFormattingDoublesGiveTheBytesOfOneThread) {
+    std::vector<double> values;
+    std::mt19937_64 rng(5);
+    while (values.size() < 400) {
+        const uint64_t bits = rng();
+        double value;
+        memcpy(&value, &bits, sizeof value);
+        if (value == value) values.push_back(value);
+    }
+    std::vector<std::string> expected;
+    for (double value : values)
+        expected.push_back(FormatDouble(value));
+
+    ASSERT_EQ(MireFormatStartup(), MIRE_TRUE);
+    constexpr int kThreads = 6;
+    constexpr int kRounds = 5;
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < kRounds; ++round) {
+                for (size_t i = 0; i < values.size(); ++i) {
+                    const size_t k = (i * 7 + static_cast<size_t>(t) * 61) % values.size();
+                    if (FormatDouble(values[k]) != expected[k]) mismatches.fetch_add(1);
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    MireFormatShutdown();
+    EXPECT_EQ(mismatches.load(), 0);
+}
+
+}  // namespace
