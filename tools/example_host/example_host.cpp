@@ -1,6 +1,6 @@
-// A small host of the support layer: it starts the layer, runs worker threads in two
-// processes that meet on one named mutex and one shared-memory counter, reports the result
-// to the system's event log and stops the layer.
+// A small host of the support layer: it starts the layer and the formatter, runs worker
+// threads in two processes that meet on one named mutex and one shared-memory counter,
+// reports the result to the system's event log and stops the layer.
 //
 //   example_host            creates the objects, starts its peer, runs its workers, checks
 //                           the count and reports it; exits 0 when the count is right
@@ -134,9 +134,10 @@ int Host() {
     const uint32_t expected = 2 * kWorkers * kRounds;
     const uint32_t counted = *shared.counter;
     char message[160];
-    snprintf(message, sizeof message,
-             "counter %u of %u, %u workers in two processes, peer status %d, %u ms", counted,
-             expected, 2 * kWorkers, peer.status, static_cast<uint32_t>(MireGetClock() - start));
+    MireFormatText(message, sizeof message,
+                   "counter %u of %u, %u workers in two processes, peer status %d, %u ms", counted,
+                   expected, 2 * kWorkers, peer.status,
+                   static_cast<uint32_t>(MireGetClock() - start));
     printf("%s\n", message);
     const MireStatus reported =
         MireReportEvent(counted == expected ? MIRE_EVENT_INFORMATION : MIRE_EVENT_ERROR, 0, 1,
@@ -156,8 +157,15 @@ int main(int argc, char** argv) {
         fprintf(stderr, "example_host: the layer could not be initialised\n");
         return 2;
     }
+    // Any thread may format once the formatter lock exists.
+    if (!MireFormatStartup()) {
+        fprintf(stderr, "example_host: the formatter could not be started\n");
+        MireTerminate();
+        return 2;
+    }
     const bool isPeer = argc == 3 && strcmp(argv[1], "--peer") == 0;
     const int status = isPeer ? Peer(argv[2]) : Host();
+    MireFormatShutdown();
     MireTerminate();
     return status;
 }
