@@ -79,58 +79,59 @@ bool InitEvent(void* memory, const void* context) {
     return sync::InitRobustMutex(&state->lock, PTHREAD_MUTEX_NORMAL, setup->named);
 }
 
-// The futex wakes that a change owes, made once the lock is let go.
-struct Wakes {
-    uint32_t* slots[kSlots];
-    uint32_t count = 0;
-    bool slotFreed = false;
-};
+// Wakes the waiter of a granted slot, or those queued for a slot. Wakes are made under the
+// lock, so that a caller killed before making one leaves the lock abandoned, and the next
+// holder makes them all again.
+void WakeSlot(EventState* state, WaiterSlot* slot) {
+    sync::FutexWakeOne(&slot->word, state->shared != 0);
+}
 
-// The lock of an event, its holder's wakes made after the release. A lock taken over from a
-// killed holder is fine: the state makes sense after every step.
+void WakeQueued(EventState* state) {
+    Atomic(state->slotFreed).fetch_add(1, std::memory_order_relaxed);
+    sync::FutexWakeAll(&state->slotFreed, state->shared != 0);
+}
+
+// The lock of an event. One taken over from a killed holder: every step leaves the state
+// making sense, but the wakes that the holder owed may not have been made.
 class EventLock {
   public:
-    explicit EventLock(EventState* state) : state_(state) {
-        locked_ = sync::LockRobust(&state->lock, MIRE_WAIT_FOREVER) != WaitResult::kFailed;
-    }
+    explicit EventLock(EventState* state) : state_(state) { Lock(); }
     ~EventLock() { Unlock(); }
     EventLock(const EventLock&) = delete;
     EventLock& operator=(const EventLock&) = delete;
 
     bool locked() const { return locked_; }
-    Wakes& wakes() { return wakes_; }
+
+    bool Lock() {
+        const WaitResult result = sync::LockRobust(&state_->lock, MIRE_WAIT_FOREVER);
+        locked_ = result != WaitResult::kFailed;
+        if (result == WaitResult::kAbandoned) {
+            for (uint32_t i = 0; i < state_->reach; ++i) {
+                WaiterSlot* slot = &state_->slots[i];
+                if (Atomic(slot->word).load(std::memory_order_relaxed) == kGranted)
+                    WakeSlot(state_, slot);
+            }
+            WakeQueued(state_);
+        }
+        return locked_;
+    }
 
     void Unlock() {
         if (!locked_) return;
         locked_ = false;
         pthread_mutex_unlock(&state_->lock);
-        const bool shared = state_->shared != 0;
-        for (uint32_t i = 0; i < wakes_.count; ++i)
-            sync::FutexWakeOne(wakes_.slots[i], shared);
-        if (wakes_.slotFreed) sync::FutexWakeAll(&state_->slotFreed, shared);
-        wakes_.count = 0;
-        wakes_.slotFreed = false;
-    }
-
-    bool Lock() {
-        locked_ = sync::LockRobust(&state_->lock, MIRE_WAIT_FOREVER) != WaitResult::kFailed;
-        return locked_;
     }
 
   private:
     EventState* state_;
-    bool locked_;
-    Wakes wakes_;
+    bool locked_ = false;
 };
 
 // Under the lock: frees a slot whose presence lock is not held, and lets a queued waiter
 // have it.
-void FreeSlot(EventState* state, WaiterSlot* slot, Wakes& wakes) {
+void FreeSlot(EventState* state, WaiterSlot* slot) {
     Atomic(slot->word).store(kFree, std::memory_order_relaxed);
-    if (state->queued > 0) {
-        Atomic(state->slotFreed).fetch_add(1, std::memory_order_relaxed);
-        wakes.slotFreed = true;
-    }
+    if (state->queued > 0) WakeQueued(state);
 }
 
 // Under the lock: takes a slot's presence lock, which is free or was left by a killed
@@ -179,23 +180,23 @@ WaiterSlot* ClaimSlot(EventState* state) {
 // Under the lock: whether a waiting slot's waiter is alive. The presence lock of a living
 // waiter is held; one that can be taken was left by a killed waiter, whose slot is freed,
 // as is one whose lock had to be given up as not recoverable.
-bool WaiterAlive(EventState* state, WaiterSlot* slot, Wakes& wakes) {
+bool WaiterAlive(EventState* state, WaiterSlot* slot) {
     if (TakePresence(state, slot)) {
         pthread_mutex_unlock(&slot->presence);
     } else if (slot->ready != 0) {
         return true;
     }
-    FreeSlot(state, slot, wakes);
+    FreeSlot(state, slot);
     return false;
 }
 
-void Grant(WaiterSlot* slot, Wakes& wakes) {
+void Grant(EventState* state, WaiterSlot* slot) {
     Atomic(slot->word).store(kGranted, std::memory_order_release);
-    wakes.slots[wakes.count++] = &slot->word;
+    WakeSlot(state, slot);
 }
 
 // Under the lock: grants the oldest living waiter; false when there is none.
-bool GrantOldest(EventState* state, Wakes& wakes) {
+bool GrantOldest(EventState* state) {
     for (;;) {
         WaiterSlot* oldest = nullptr;
         uint32_t oldestAge = 0;
@@ -209,20 +210,20 @@ bool GrantOldest(EventState* state, Wakes& wakes) {
             }
         }
         if (oldest == nullptr) return false;
-        if (WaiterAlive(state, oldest, wakes)) {
-            Grant(oldest, wakes);
+        if (WaiterAlive(state, oldest)) {
+            Grant(state, oldest);
             return true;
         }
     }
 }
 
 // Under the lock: grants every living waiter.
-void GrantAll(EventState* state, Wakes& wakes) {
+void GrantAll(EventState* state) {
     for (uint32_t i = 0; i < state->reach; ++i) {
         WaiterSlot* slot = &state->slots[i];
         if (Atomic(slot->word).load(std::memory_order_relaxed) == kWaiting &&
-            WaiterAlive(state, slot, wakes))
-            Grant(slot, wakes);
+            WaiterAlive(state, slot))
+            Grant(state, slot);
     }
 }
 
@@ -234,19 +235,16 @@ bool TakeSignal(EventState* state) {
 }
 
 // Under the lock: the signalled state was set; waiters queued for a slot may take it.
-void Signal(EventState* state, Wakes& wakes) {
+void Signal(EventState* state) {
     state->signalled = 1;
-    if (state->queued > 0) {
-        Atomic(state->slotFreed).fetch_add(1, std::memory_order_relaxed);
-        wakes.slotFreed = true;
-    }
+    if (state->queued > 0) WakeQueued(state);
 }
 
 // Under the lock: the waiter leaves its slot, with whether it had been granted.
-bool LeaveSlot(EventState* state, WaiterSlot* slot, Wakes& wakes) {
+bool LeaveSlot(EventState* state, WaiterSlot* slot) {
     const bool granted = Atomic(slot->word).load(std::memory_order_acquire) == kGranted;
     pthread_mutex_unlock(&slot->presence);
-    FreeSlot(state, slot, wakes);
+    FreeSlot(state, slot);
     return granted;
 }
 
@@ -318,7 +316,7 @@ WaitResult WaitSystemEvent(void* event, uint32_t timeout) {
         }
         // A grant made after the deadline passed, but before the lock, is still this
         // waiter's: the set that made it counted it as released.
-        return LeaveSlot(state, slot, lock.wakes()) ? WaitResult::kAcquired : WaitResult::kTimedOut;
+        return LeaveSlot(state, slot) ? WaitResult::kAcquired : WaitResult::kTimedOut;
     }
 }
 
@@ -327,10 +325,10 @@ bool SetSystemEvent(void* event) {
     EventLock lock(state);
     if (!lock.locked()) return false;
     if (state->manualReset != 0) {
-        GrantAll(state, lock.wakes());
-        Signal(state, lock.wakes());
-    } else if (!GrantOldest(state, lock.wakes())) {
-        Signal(state, lock.wakes());
+        GrantAll(state);
+        Signal(state);
+    } else if (!GrantOldest(state)) {
+        Signal(state);
     }
     return true;
 }
@@ -348,9 +346,9 @@ bool PulseSystemEvent(void* event) {
     EventLock lock(state);
     if (!lock.locked()) return false;
     if (state->manualReset != 0)
-        GrantAll(state, lock.wakes());
+        GrantAll(state);
     else
-        GrantOldest(state, lock.wakes());
+        GrantOldest(state);
     state->signalled = 0;
     return true;
 }
