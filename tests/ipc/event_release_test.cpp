@@ -97,8 +97,8 @@ class WaiterGroup {
     MireObject* ready() const { return ready_; }
 
     // Starts `count` waiters (repeating ones wait again after each release, until killed)
-    // and returns once all of them are blocked in their waits.
-    void Start(int count, bool repeat = false) {
+    // and returns once all of them are blocked in their waits; false when one did not start.
+    [[nodiscard]] bool Start(int count, bool repeat = false) {
         for (int i = 0; i < count; ++i) {
             if (processes_) {
                 children_.push_back(testsupport::StartChild(
@@ -111,14 +111,19 @@ class WaiterGroup {
             }
         }
         started_ += count;
-        AwaitReady(count);
+        return AwaitReady(count);
     }
 
     // Waits until `count` more waiters said they are about to wait, then lets them block.
-    void AwaitReady(int count) {
-        for (int i = 0; i < count; ++i)
-            ASSERT_EQ(MireWaitSemaphore(ready_, kLong), MIRE_OK) << "a waiter did not start";
+    [[nodiscard]] bool AwaitReady(int count) {
+        for (int i = 0; i < count; ++i) {
+            if (MireWaitSemaphore(ready_, kLong) != MIRE_OK) {
+                ADD_FAILURE() << "a waiter did not start";
+                return false;
+            }
+        }
         ipctest::SleepMs(kSettleMs);
+        return true;
     }
 
     // Waits for `expected` releases, then for a while for any further one; all are counted.
@@ -130,6 +135,13 @@ class WaiterGroup {
             ++count;
         released_ += count;
         return count;
+    }
+
+    // Waits for one release and counts it.
+    bool TakeRelease() {
+        if (MireWaitSemaphore(done_, kLong) != MIRE_OK) return false;
+        ++released_;
+        return true;
     }
 
     // Kills the waiter process started last, blocked in its wait: it will never be released.
@@ -207,7 +219,7 @@ TEST_P(EventRelease, EachCaseReleasesAsWindowsDoes) {
         SCOPED_TRACE(c.what);
         WaiterGroup group(GetParam(), c.manualReset);
         ASSERT_TRUE(group.ok());
-        group.Start(c.waiters);
+        ASSERT_TRUE(group.Start(c.waiters));
         for (const char* step = c.steps; *step != '\0'; ++step) {
             switch (*step) {
                 case 'S':
@@ -220,7 +232,7 @@ TEST_P(EventRelease, EachCaseReleasesAsWindowsDoes) {
                     ASSERT_EQ(MirePulseEvent(group.event()), MIRE_OK);
                     break;
                 case 'a':
-                    group.Start(1);
+                    ASSERT_TRUE(group.Start(1));
                     break;
                 case 'w':
                     EXPECT_EQ(MireWaitEvent(group.event(), 0), MIRE_E_TIMEOUT) << "step " << step;
@@ -241,20 +253,46 @@ std::string WaiterKindName(const testing::TestParamInfo<bool>& param) {
 
 INSTANTIATE_TEST_SUITE_P(Waiters, EventRelease, testing::Bool(), WaiterKindName);
 
+// More waiters than an event keeps in its own slots on linux: a manual set releases all of
+// them, and automatic sets one after the other release one each until none is left.
+TEST(EventReleaseInOneProcess, ManyWaitersAreAllReleased) {
+    constexpr int kWaiters = 150;
+    for (const bool manualReset : {true, false}) {
+        SCOPED_TRACE(manualReset ? "manual" : "automatic");
+        WaiterGroup group(false, manualReset);
+        ASSERT_TRUE(group.ok());
+        ASSERT_TRUE(group.Start(kWaiters));
+        if (manualReset) {
+            ASSERT_EQ(MireSetEvent(group.event()), MIRE_OK);
+            EXPECT_EQ(group.Released(kWaiters), kWaiters);
+        } else {
+            int released = 0;
+            for (int i = 0; i < kWaiters; ++i) {
+                ASSERT_EQ(MireSetEvent(group.event()), MIRE_OK);
+                if (group.TakeRelease()) ++released;
+            }
+            EXPECT_EQ(released, kWaiters);
+            EXPECT_EQ(group.Released(0), 0);
+            EXPECT_EQ(MireWaitEvent(group.event(), 0), MIRE_E_TIMEOUT);
+        }
+        group.ReleaseRestAndJoin();
+    }
+}
+
 // A waiter killed while it waits: a set then leaves the event signalled, a pulse finds no
 // waiter, and a later pulse with two living waiters releases one of them.
 TEST(EventReleaseBetweenProcesses, KilledWaiterNeitherTakesNorLeavesARelease) {
     WaiterGroup group(true, false);
     ASSERT_TRUE(group.ok());
-    group.Start(1);
+    ASSERT_TRUE(group.Start(1));
     group.KillLast();
     EXPECT_EQ(MireSetEvent(group.event()), MIRE_OK);
     EXPECT_EQ(MireWaitEvent(group.event(), 0), MIRE_OK) << "the set went to the killed waiter";
 
-    group.Start(1);
+    ASSERT_TRUE(group.Start(1));
     group.KillLast();
     EXPECT_EQ(MirePulseEvent(group.event()), MIRE_OK);
-    group.Start(2);
+    ASSERT_TRUE(group.Start(2));
     EXPECT_EQ(MirePulseEvent(group.event()), MIRE_OK);
     EXPECT_EQ(group.Released(1), 1);
     EXPECT_EQ(MireWaitEvent(group.event(), 0), MIRE_E_TIMEOUT);
@@ -267,7 +305,7 @@ TEST(EventReleaseBetweenProcesses, RapidSetsAndPulsesEachReleaseOne) {
     WaiterGroup group(true, false);
     ASSERT_TRUE(group.ok());
     constexpr int kWaiters = 3;
-    group.Start(kWaiters, true);
+    ASSERT_TRUE(group.Start(kWaiters, true));
     const char* const bursts[] = {"SSS", "PPP", "SPS", "PSP", "SS", "PP", "S", "P"};
     for (const char* burst : bursts) {
         SCOPED_TRACE(burst);
@@ -279,7 +317,7 @@ TEST(EventReleaseBetweenProcesses, RapidSetsAndPulsesEachReleaseOne) {
         EXPECT_EQ(group.Released(signals), signals);
         EXPECT_EQ(MireWaitEvent(group.event(), 0), MIRE_E_TIMEOUT);
         // Each released waiter waits again.
-        group.AwaitReady(signals);
+        ASSERT_TRUE(group.AwaitReady(signals));
     }
 }
 
@@ -288,7 +326,7 @@ TEST(EventReleaseBetweenProcesses, RapidSetsAndPulsesEachReleaseOne) {
 TEST(EventReleaseBetweenProcesses, WaiterKilledAtRandomPointsLeavesEverySetToTheLiving) {
     WaiterGroup group(true, false);
     ASSERT_TRUE(group.ok());
-    group.Start(2, true);
+    ASSERT_TRUE(group.Start(2, true));
     const auto seed =
         static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     SCOPED_TRACE("seed " + std::to_string(seed));
@@ -303,7 +341,7 @@ TEST(EventReleaseBetweenProcesses, WaiterKilledAtRandomPointsLeavesEverySetToThe
         ASSERT_EQ(MireSetEvent(group.event()), MIRE_OK);
         EXPECT_EQ(group.Released(2), 2) << "round " << round;
         EXPECT_EQ(MireWaitEvent(group.event(), 0), MIRE_E_TIMEOUT) << "round " << round;
-        group.AwaitReady(2);
+        ASSERT_TRUE(group.AwaitReady(2));
     }
 }
 
