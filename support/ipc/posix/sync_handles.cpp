@@ -104,6 +104,7 @@ void FutexWakeAll(uint32_t* word, bool shared) {
 namespace {
 
 constexpr size_t kPage = 4096;
+constexpr size_t kLine = 64;
 
 }  // namespace
 
@@ -111,12 +112,15 @@ void* MakeObjectOfSize(const char* name, uint32_t kind, bool create, size_t stat
                        const MireSecurityAttributes* attributes, StateInitializer initialize,
                        const void* context) {
     const bool named = name != nullptr;
-    auto* object =
-        static_cast<SyncObject*>(MireAlloc(sizeof(SyncObject) + (named ? 0 : stateSize)));
+    auto* object = static_cast<SyncObject*>(
+        MireAlloc(sizeof(SyncObject) + (named ? 0 : stateSize + kLine - alignof(SyncObject))));
     if (object == nullptr) return nullptr;
     object->named = named;
     if (!named) {
-        object->state = object + 1;
+        // On a cache line of its own from its start: a lock's word shares its line with
+        // nothing but the lock.
+        const auto after = reinterpret_cast<uintptr_t>(object + 1);
+        object->state = reinterpret_cast<void*>((after + kLine - 1) & ~(uintptr_t{kLine} - 1));
         memset(object->state, 0, stateSize);
         if (!initialize(object->state, context)) {
             MireFree(object);
