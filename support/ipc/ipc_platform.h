@@ -163,9 +163,14 @@ WaitResult WaitSystemSemaphore(void* semaphore, uint32_t timeout);
 bool PostSystemSemaphore(void* semaphore, int32_t count, int32_t* previous);
 void CloseSystemSemaphore(void* semaphore);
 
-// Events with manual or automatic reset. Set signals (an automatic event releases one waiter
-// and is then unsignalled again), Reset unsignals, Pulse releases the threads waiting at that
-// moment (all of them for manual reset, one for automatic) and leaves the event unsignalled.
+// Events with manual or automatic reset, released as on win32. Every release is made at the
+// moment of the set or pulse and is the released waiter's from then on: no later reset, set,
+// pulse, arrival or time-out takes it back. Set: a manual event releases every waiter present
+// and stays signalled; an automatic one releases the longest-waiting waiter present and stays
+// unsignalled, or, with none present, stays signalled until one waiter takes it. Reset
+// unsignals. Pulse releases the waiters present at that moment (all of them for manual reset,
+// one for automatic), none that arrive later, and leaves the event unsignalled. A waiter whose
+// process was killed in its wait is not present.
 void* CreateSystemEvent(const char* name, const MireWChar* wideName, bool manualReset,
                         bool initialState, const MireSecurityAttributes* attributes);
 void* OpenSystemEvent(const char* name, const MireWChar* wideName);

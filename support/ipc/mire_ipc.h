@@ -206,7 +206,10 @@ MIRE_API void MireCloseSharedMemory(MireObject* sharedMemory);
 
 /*
  * Events. A manual-reset event stays signalled until reset and releases every waiter; an
- * automatic one releases one waiter and is unsignalled again. Non-zero flags mean yes.
+ * automatic one releases one waiter and is unsignalled again: a set with threads waiting
+ * releases one of them at once (two sets, two of them), and with none waiting it leaves the
+ * event signalled for the next wait. A release is made at the moment of the set or pulse and
+ * no later reset takes it back. Non-zero flags mean yes.
  * MireWaitEvent: MIRE_OK when signalled, MIRE_E_TIMEOUT, MIRE_E_SYSTEM when the wait failed.
  * MireSetEvent, MireResetEvent and MirePulseEvent: MIRE_OK, or MIRE_E_INVALID_STATE when the
  * system refuses. A pulse releases the threads waiting at that moment (all for manual reset,

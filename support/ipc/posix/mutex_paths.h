@@ -1,7 +1,7 @@
 // The uncontended paths of mutexes on linux, inline in the callers of the seam: a lock that
 // finds the mutex free and the release of a lock nobody waits for never leave the caller.
 // Everything else (waiting, a holder's further takes, the end of a thread) and the design of
-// both kinds are in sync_objects.cpp.
+// both kinds are in mutex.cpp.
 #ifndef MIRE_IPC_POSIX_MUTEX_PATHS_H
 #define MIRE_IPC_POSIX_MUTEX_PATHS_H
 

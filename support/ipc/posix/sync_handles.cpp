@@ -1,0 +1,229 @@
+// The helpers that the linux mutexes, semaphores and events share. Sections: thread ids;
+// deadlines and futexes; object handles; robust mutexes.
+#include "sync_handles.h"
+
+#include <errno.h>
+#include <limits.h>
+#include <linux/futex.h>
+#include <string.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace mire::platform {
+
+// ---- Thread ids ----
+
+// The kernel's id of the calling thread, asked once per thread. A child made by fork starts
+// with its parent's cached values, so the fork handler forgets them.
+__attribute__((tls_model("initial-exec"))) constinit thread_local uint32_t cachedThreadId = 0;
+
+namespace sync {
+
+__attribute__((tls_model("initial-exec"))) constinit thread_local uint64_t threadKey = 0;
+
+namespace {
+
+void ForgetThreadId() {
+    cachedThreadId = 0;
+    threadKey = 0;
+}
+
+void RegisterForkHandler() {
+    pthread_atfork(nullptr, nullptr, ForgetThreadId);
+}
+
+}  // namespace
+
+}  // namespace sync
+
+uint32_t FetchThreadId() {
+    static pthread_once_t once = PTHREAD_ONCE_INIT;
+    pthread_once(&once, sync::RegisterForkHandler);
+    const auto id = static_cast<uint32_t>(gettid());
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const uint64_t nanoseconds =
+        static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
+    const auto stamp = static_cast<uint32_t>(nanoseconds ^ (nanoseconds >> 32));
+    sync::threadKey = static_cast<uint64_t>(stamp) << 32 | id;
+    cachedThreadId = id;
+    return id;
+}
+
+namespace sync {
+
+// ---- Deadlines and futexes ----
+
+bool Deadline::Expired() {
+    if (timeout_ == MIRE_WAIT_FOREVER) return false;
+    if (timeout_ == 0) return true;
+    const timespec* at = Absolute();
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec > at->tv_sec || (now.tv_sec == at->tv_sec && now.tv_nsec >= at->tv_nsec);
+}
+
+const timespec* Deadline::Absolute() {
+    if (timeout_ == MIRE_WAIT_FOREVER) return nullptr;
+    if (!started_) {
+        clock_gettime(CLOCK_MONOTONIC, &at_);
+        at_.tv_sec += timeout_ / 1000;
+        at_.tv_nsec += static_cast<long>(timeout_ % 1000) * 1000000;
+        if (at_.tv_nsec >= 1000000000) {
+            at_.tv_sec += 1;
+            at_.tv_nsec -= 1000000000;
+        }
+        started_ = true;
+    }
+    return &at_;
+}
+
+namespace {
+
+int Scope(bool shared) {
+    return shared ? 0 : FUTEX_PRIVATE_FLAG;
+}
+
+}  // namespace
+
+void FutexWait(uint32_t* word, uint32_t expected, Deadline& deadline, bool shared) {
+    syscall(SYS_futex, word, FUTEX_WAIT_BITSET | Scope(shared), expected, deadline.Absolute(),
+            nullptr, FUTEX_BITSET_MATCH_ANY);
+}
+
+void FutexWakeOne(uint32_t* word, bool shared) {
+    syscall(SYS_futex, word, FUTEX_WAKE | Scope(shared), 1, nullptr, nullptr, 0);
+}
+
+void FutexWakeAll(uint32_t* word, bool shared) {
+    syscall(SYS_futex, word, FUTEX_WAKE | Scope(shared), INT_MAX, nullptr, nullptr, 0);
+}
+
+// ---- Object handles ----
+
+namespace {
+
+constexpr size_t kPage = 4096;
+constexpr size_t kLine = 64;
+
+}  // namespace
+
+void* MakeObjectOfSize(const char* name, uint32_t kind, bool create, size_t stateSize,
+                       const MireSecurityAttributes* attributes, StateInitializer initialize,
+                       const void* context) {
+    const bool named = name != nullptr;
+    auto* object = static_cast<SyncObject*>(
+        MireAlloc(sizeof(SyncObject) + (named ? 0 : stateSize + kLine - alignof(SyncObject))));
+    if (object == nullptr) return nullptr;
+    object->named = named;
+    if (!named) {
+        // On a cache line of its own from its start: a lock's word shares its line with
+        // nothing but the lock.
+        const auto after = reinterpret_cast<uintptr_t>(object + 1);
+        object->state = reinterpret_cast<void*>((after + kLine - 1) & ~(uintptr_t{kLine} - 1));
+        memset(object->state, 0, stateSize);
+        if (!initialize(object->state, context)) {
+            MireFree(object);
+            return nullptr;
+        }
+        return object;
+    }
+    // The state sits between the block's header and the place where shared memory's bytes
+    // would start, or, when larger, takes whole pages from there.
+    const size_t end = mire::ipc::kBlockStateOffset + stateSize;
+    const size_t length = end <= mire::ipc::kBlockDataOffset ? mire::ipc::kBlockDataOffset
+                                                             : (end + kPage - 1) / kPage * kPage;
+    if (!mire::ipc::AcquireNamedBlock(name, kind, create, length, nullptr, attributes, initialize,
+                                      context, &object->block)) {
+        MireFree(object);
+        return nullptr;
+    }
+    // A block of the kind too short for its state (made by another build) is not touched.
+    if (object->block.length < end) {
+        mire::ipc::ReleaseNamedBlock(&object->block, false);
+        MireFree(object);
+        return nullptr;
+    }
+    object->state = static_cast<char*>(object->block.base) + mire::ipc::kBlockStateOffset;
+    return object;
+}
+
+void CloseObject(void* handle, bool keepMapped) {
+    auto* object = static_cast<SyncObject*>(handle);
+    if (object->named) {
+        mire::ipc::ReleaseNamedBlock(&object->block, keepMapped);
+    } else if (keepMapped) {
+        // The state may still be on a thread's list of held mutexes: it must stay.
+        return;
+    }
+    MireFree(object);
+}
+
+// ---- Robust mutexes ----
+
+bool InitRobustMutex(pthread_mutex_t* mutex, int type, bool shared) {
+    pthread_mutexattr_t attributes;
+    if (pthread_mutexattr_init(&attributes) != 0) return false;
+    const int scope = shared ? PTHREAD_PROCESS_SHARED : PTHREAD_PROCESS_PRIVATE;
+    bool made = pthread_mutexattr_setpshared(&attributes, scope) == 0 &&
+                pthread_mutexattr_setrobust(&attributes, PTHREAD_MUTEX_ROBUST) == 0 &&
+                pthread_mutexattr_settype(&attributes, type) == 0 &&
+                pthread_mutex_init(mutex, &attributes) == 0;
+    pthread_mutexattr_destroy(&attributes);
+    return made;
+}
+
+__attribute__((noinline)) WaitResult RobustLockFailed(pthread_mutex_t* mutex, int rc) {
+    switch (rc) {
+        case EOWNERDEAD:
+            return pthread_mutex_consistent(mutex) == 0 ? WaitResult::kAbandoned
+                                                        : WaitResult::kFailed;
+        case EBUSY:
+        case ETIMEDOUT:
+            return WaitResult::kTimedOut;
+        default:
+            return WaitResult::kFailed;
+    }
+}
+
+#if defined(__SANITIZE_THREAD__)
+#define MIRE_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define MIRE_THREAD_SANITIZER 1
+#endif
+#endif
+
+__attribute__((noinline)) int LockRobustWithin(pthread_mutex_t* mutex, uint32_t timeout) {
+    if (timeout == 0) return pthread_mutex_trylock(mutex);
+    Deadline deadline(timeout);
+#if defined(MIRE_THREAD_SANITIZER)
+    // ThreadSanitizer does not intercept pthread_mutex_clocklock, so under it a timed take
+    // would be invisible and every access it guards reported as a race. This build uses
+    // pthread_mutex_timedlock, which it does see, with the deadline moved to the realtime
+    // clock that call measures; a time-out is believed only once the monotonic deadline has
+    // passed too, so a step of the realtime clock shortens no wait (it may lengthen one).
+    for (;;) {
+        timespec now;
+        timespec monotonic;
+        clock_gettime(CLOCK_REALTIME, &now);
+        clock_gettime(CLOCK_MONOTONIC, &monotonic);
+        const timespec* at = deadline.Absolute();
+        int64_t left = (static_cast<int64_t>(at->tv_sec) - monotonic.tv_sec) * 1000000000 +
+                       (at->tv_nsec - monotonic.tv_nsec);
+        if (left < 0) left = 0;
+        int64_t nanoseconds = now.tv_nsec + left % 1000000000;
+        timespec until{
+            now.tv_sec + static_cast<time_t>(left / 1000000000 + nanoseconds / 1000000000),
+            static_cast<long>(nanoseconds % 1000000000)};
+        const int rc = pthread_mutex_timedlock(mutex, &until);
+        if (rc != ETIMEDOUT || deadline.Expired()) return rc;
+    }
+#else
+    return pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, deadline.Absolute());
+#endif
+}
+
+}  // namespace sync
+
+}  // namespace mire::platform
