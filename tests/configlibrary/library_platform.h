@@ -27,5 +27,7 @@ ProcessUsage MeasureProcess();
 // base library under Wine in about 2 ms, natively in a small fraction of that.
 extern const uint32_t kSoakCalls;
 extern const uint32_t kSoakLoads;
+// How far the mapping count may move without a leak (a sanitizer's allocator maps on its own).
+extern const int64_t kMappingSlack;
 
 #endif

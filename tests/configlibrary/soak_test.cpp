@@ -26,7 +26,8 @@ void ExpectFlat(const char* what, uint32_t count, Step step) {
     const ProcessUsage after = MeasureProcess();
     EXPECT_EQ(after.handles, before.handles) << what;
     EXPECT_EQ(after.freeTlsIndex, before.freeTlsIndex) << what;
-    EXPECT_EQ(after.mappings, before.mappings) << what;
+    EXPECT_LE(after.mappings - before.mappings, kMappingSlack) << what;
+    EXPECT_GE(after.mappings - before.mappings, -kMappingSlack) << what;
     EXPECT_LT(after.heapBytes - before.heapBytes, static_cast<int64_t>(count - warmUp)) << what;
 }
 

@@ -4,7 +4,8 @@
 #include <stdio.h>
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer's allocator keeps the heap; GCC installs no header declaring its statistics.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include "library_platform.h"
@@ -16,9 +17,12 @@ const char* const kSupportLibraryFile = "libmire.so";
 #if defined(__SANITIZE_ADDRESS__)
 const uint32_t kSoakCalls = 10000;
 const uint32_t kSoakLoads = 2000;
+// The sanitizer's allocator maps and unmaps regions of its own as the heap is used.
+const int64_t kMappingSlack = 32;
 #else
 const uint32_t kSoakCalls = 100000;
 const uint32_t kSoakLoads = 10000;
+const int64_t kMappingSlack = 0;
 #endif
 
 // Loading and unloading the library runs its attach and detach bookkeeping; a library that
