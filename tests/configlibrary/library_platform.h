@@ -13,8 +13,9 @@ extern const char* const kSupportLibraryFile;
 void CheckPlatformProperties(const std::string& directory);
 
 // What a long-running host could see growing if a call or a load leaked: open handles (file
-// descriptors on linux), the lowest free TLS index (win32; 0 on linux), mapped regions
-// (/proc/self/maps on linux; 0 on win32) and the bytes in use on the heaps.
+// descriptors on linux; under Wine, which counts none, the lowest free handle), the lowest
+// free TLS index (win32; 0 on linux), mapped regions (/proc/self/maps on linux; 0 on win32)
+// and the bytes in use on the heaps.
 struct ProcessUsage {
     int64_t handles = 0;
     int64_t freeTlsIndex = 0;

@@ -56,12 +56,23 @@ int64_t HeapBytesInUse() {
     return bytes;
 }
 
+// The process's handle count; where the system keeps none (Wine answers 0), the value of a new
+// handle instead: handles are given out at the lowest free slot there, so it climbs exactly
+// when handles are left open.
+int64_t HandleUsage() {
+    DWORD count = 0;
+    if (GetProcessHandleCount(GetCurrentProcess(), &count) && count > 0) return count;
+    HANDLE probe = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (probe == nullptr) return -1;
+    CloseHandle(probe);
+    return static_cast<int64_t>(reinterpret_cast<uintptr_t>(probe));
+}
+
 }  // namespace
 
 ProcessUsage MeasureProcess() {
     ProcessUsage usage;
-    DWORD handles = 0;
-    usage.handles = GetProcessHandleCount(GetCurrentProcess(), &handles) ? handles : -1;
+    usage.handles = HandleUsage();
     usage.freeTlsIndex = LowestFreeTlsIndex();
     usage.heapBytes = HeapBytesInUse();
     return usage;
