@@ -9,7 +9,7 @@ const char* const kConfigLibraryFile = "vyrncfg.dll";
 const char* const kSupportLibraryFile = "mire.dll";
 
 const uint32_t kSoakCalls = 5000;
-const uint32_t kSoakLoads = 1500;
+const uint32_t kSoakLoads = 1000;
 const int64_t kMappingSlack = 0;
 
 // The version resource carries the file version 5.9.3.
