@@ -9,7 +9,11 @@ install(TARGETS mire_static mire_shared vyrncfg EXPORT mireTargets
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(TARGETS systype RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET systype_installed)
+  install(TARGETS systype_installed RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+else()
+  install(TARGETS systype RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 # The stand-in sits beside the config library, where its loader looks first.
 if(WIN32)
   install(TARGETS qwvbas32 LIBRARY DESTINATION ${CMAKE_INSTALL_BINDIR})

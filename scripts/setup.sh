@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ make pkg-config clang-format
+  cmake ninja-build g++ make pkg-config clang-format clang libclang-rt-14-dev
   googletest libgtest-dev libbenchmark-dev
   libfmt-dev  # only the format benchmark's peer
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686

@@ -1,5 +1,6 @@
 // Where the stand-in's answers come from: a profile, the machine's structure table, or the
 // built-in default identity.
+#include <stdlib.h>
 #include <string.h>
 
 #include <string_view>
@@ -20,8 +21,7 @@ bool ParseNumber(std::string_view text, uint64_t max, uint64_t* value) {
         base = 16;
         text.remove_prefix(2);
     }
-    if (text.empty())
-        return false;
+    if (text.empty()) return false;
     uint64_t v = 0;
     for (char c : text) {
         int digit;
@@ -35,11 +35,19 @@ bool ParseNumber(std::string_view text, uint64_t max, uint64_t* value) {
             return false;
         }
         v = v * base + digit;
-        if (v > max)
-            return false;
+        if (v > max) return false;
     }
     *value = v;
     return true;
+}
+
+// The part of `s` before `at` and the part after it (nothing when `at` is past the end).
+std::string_view Before(std::string_view s, size_t at) {
+    return std::string_view(s.data(), at < s.size() ? at : s.size());
+}
+std::string_view After(std::string_view s, size_t at) {
+    return at < s.size() ? std::string_view(s.data() + at + 1, s.size() - at - 1)
+                         : std::string_view();
 }
 
 std::string_view Trim(std::string_view s) {
@@ -53,8 +61,7 @@ std::string_view Trim(std::string_view s) {
 template <typename T>
 bool Assign(std::string_view value, T* field) {
     uint64_t v;
-    if (!ParseNumber(value, static_cast<T>(~T{0}), &v))
-        return false;
+    if (!ParseNumber(value, static_cast<T>(~T{0}), &v)) return false;
     *field = static_cast<T>(v);
     return true;
 }
@@ -71,36 +78,24 @@ bool AssignFlag(std::string_view value, bool* field) {
 }
 
 bool SetField(std::string_view key, std::string_view value, Answers* a) {
-    if (key == "system_id")
-        return Assign(value, &a->systemId);
-    if (key == "system_id_ext")
-        return Assign(value, &a->systemIdExt);
-    if (key == "host_value3")
-        return Assign(value, &a->hostValue3);
-    if (key == "hostinfo_result")
-        return Assign(value, &a->hostInfoResult);
-    if (key == "probe_result")
-        return Assign(value, &a->probeResult);
-    if (key == "probe_status")
-        return Assign(value, &a->probeStatus);
-    if (key == "table_result")
-        return Assign(value, &a->tableResult);
-    if (key == "table_status")
-        return Assign(value, &a->tableStatus);
-    if (key == "table_version")
-        return Assign(value, &a->tableVersion);
-    if (key == "table_length")
-        return Assign(value, &a->tableLength);
-    if (key == "structure_result")
-        return Assign(value, &a->structureResult);
-    if (key == "structure_found")
-        return AssignFlag(value, &a->structureFound);
+    if (key == "system_id") return Assign(value, &a->systemId);
+    if (key == "system_id_ext") return Assign(value, &a->systemIdExt);
+    if (key == "host_value3") return Assign(value, &a->hostValue3);
+    if (key == "hostinfo_result") return Assign(value, &a->hostInfoResult);
+    if (key == "probe_result") return Assign(value, &a->probeResult);
+    if (key == "probe_status") return Assign(value, &a->probeStatus);
+    if (key == "table_result") return Assign(value, &a->tableResult);
+    if (key == "table_status") return Assign(value, &a->tableStatus);
+    if (key == "table_version") return Assign(value, &a->tableVersion);
+    if (key == "table_length") return Assign(value, &a->tableLength);
+    if (key == "structure_result") return Assign(value, &a->structureResult);
+    if (key == "structure_found") return AssignFlag(value, &a->structureFound);
     return false;
 }
 
 // A small type-38 structure: header, interface type, revision, slave address, NV storage,
 // base address; no strings.
-void SyntheticStructure(Answers* a) {
+bool SyntheticStructure(Answers* a) {
     static constexpr uint8_t kBytes[] = {kIpmiDeviceType,
                                          16,
                                          0x26,
@@ -119,7 +114,7 @@ void SyntheticStructure(Answers* a) {
                                          0,
                                          0,
                                          0};
-    a->structure.assign(kBytes, kBytes + sizeof kBytes);
+    return a->structure.Assign(kBytes, sizeof kBytes);
 }
 
 // A built-in table for machines whose own table cannot be read: one system structure and
@@ -131,24 +126,49 @@ constexpr uint8_t kDefaultTable[] = {
 
 }  // namespace
 
+Bytes::~Bytes() {
+    free(data_);
+}
+
+bool Bytes::Resize(size_t count) {
+    if (count <= size_) {
+        size_ = count;
+        return true;
+    }
+    const size_t old = size_;
+    if (!Append(nullptr, count - old)) return false;
+    memset(data_ + old, 0, count - old);
+    return true;
+}
+
+bool Bytes::Append(const void* bytes, size_t count) {
+    if (count > capacity_ - size_) {
+        size_t capacity = capacity_ < 64 ? 64 : capacity_;
+        while (capacity - size_ < count)
+            capacity *= 2;
+        void* grown = realloc(data_, capacity);
+        if (grown == nullptr) return false;
+        data_ = static_cast<uint8_t*>(grown);
+        capacity_ = capacity;
+    }
+    if (bytes != nullptr && count > 0) memcpy(data_ + size_, bytes, count);
+    size_ += count;
+    return true;
+}
+
 bool ParseProfile(const char* text, size_t length, Answers* answers) {
     std::string_view rest(text, length);
     while (!rest.empty()) {
         size_t end = rest.find('\n');
-        std::string_view line = Trim(rest.substr(0, end));
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-        if (line.empty() || line.front() == '#')
-            continue;
+        std::string_view line = Trim(Before(rest, end));
+        rest = After(rest, end);
+        if (line.empty() || line.front() == '#') continue;
         size_t eq = line.find('=');
-        if (eq == std::string_view::npos)
-            return false;
-        std::string_view key = Trim(line.substr(0, eq));
-        if (!SetField(key, Trim(line.substr(eq + 1)), answers))
-            return false;
+        if (eq == std::string_view::npos) return false;
+        std::string_view key = Trim(Before(line, eq));
+        if (!SetField(key, Trim(After(line, eq)), answers)) return false;
     }
-    if (answers->structureFound)
-        SyntheticStructure(answers);
-    return true;
+    return !answers->structureFound || SyntheticStructure(answers);
 }
 
 void AnswersFromTable(const uint8_t* table, size_t length, Answers* answers) {
@@ -158,8 +178,7 @@ void AnswersFromTable(const uint8_t* table, size_t length, Answers* answers) {
     while (at + 4 <= length) {
         uint8_t type = table[at];
         uint8_t formatted = table[at + 1];
-        if (formatted < 4 || at + formatted > length)
-            break;
+        if (formatted < 4 || at + formatted > length) break;
         // The strings follow the formatted area and end with two zero bytes.
         size_t next = at + formatted;
         while (next + 1 < length && (table[next] != 0 || table[next + 1] != 0))
@@ -167,27 +186,26 @@ void AnswersFromTable(const uint8_t* table, size_t length, Answers* answers) {
         next += 2;
         if (type == kIpmiDeviceType) {
             answers->structureFound = true;
-            answers->structure.assign(table + at, table + (next < length ? next : length));
+            if (!answers->structure.Assign(table + at, (next < length ? next : length) - at))
+                answers->structureFound = false;
             return;
         }
-        if (type == kEndOfTable)
-            return;
+        if (type == kEndOfTable) return;
         at = next;
     }
 }
 
 bool LoadAnswers(Answers* answers) {
-    *answers = Answers();
-    std::vector<char> path;
+    Bytes path;
     if (ProfilePath(&path)) {
-        std::vector<char> text;
-        if (!ReadWholeFile(path.data(), &text) || text.size() > kMaxProfile)
+        Bytes text;
+        if (!ReadWholeFile(reinterpret_cast<const char*>(path.data()), &text) ||
+            text.size() > kMaxProfile)
             return false;
-        if (memchr(text.data(), 0, text.size()) != nullptr)
-            return false;
-        return ParseProfile(text.data(), text.size(), answers);
+        if (!text.empty() && memchr(text.data(), 0, text.size()) != nullptr) return false;
+        return ParseProfile(reinterpret_cast<const char*>(text.data()), text.size(), answers);
     }
-    std::vector<uint8_t> table;
+    Bytes table;
     if (ReadFirmwareTable(&table) && !table.empty()) {
         AnswersFromTable(table.data(), table.size(), answers);
     } else {

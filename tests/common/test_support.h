@@ -33,6 +33,10 @@ std::string WriteTempFile(const std::string& name, const std::string& contents);
 // runtime and the system's own calls see it.
 void SetEnvironment(const char* name, const char* value);
 
+// Makes `dir` the process's current directory and returns the one it replaced (empty when
+// the change failed).
+std::string ChangeDirectory(const std::string& dir);
+
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
 // Runs a program with arguments and extra environment variables, waits for it and returns

@@ -136,17 +136,43 @@ TEST_F(Exports, AbsentPointersLoadNothing) {
 }
 
 TEST_F(Exports, AllocationFailures) {
-    UseProfile("system_id=100\nstructure_found=yes\n");
-    // The module record, then the structure buffer.
-    uint32_t allocations = testsupport::ForEachAllocationFailure([](uint32_t n) {
-        uint32_t type = 0xDEAD;
-        int32_t status = VYRNGetSysType(&type);
-        EXPECT_FALSE(testsupport::ModuleIsLoaded(kModule));
-        int32_t expected = !mire::heap_testing::FailureFired() ? 0 : n == 1 ? -1 : 272;
-        EXPECT_EQ(status, expected) << "allocation " << n;
-        EXPECT_EQ(type, status == 0 ? 4u : 0u);
-    });
-    EXPECT_EQ(allocations, 2u);
+    UseProfile("system_id=254\nsystem_id_ext=309\nstructure_found=yes\n");
+    // Each export's call with its answer in *value: the identity operation writes the probe
+    // flag only on success.
+    struct Case {
+        const char* what;
+        int32_t (*call)(uint32_t* value);
+        uint32_t value;
+        uint32_t allocations;  // the module record, then (type operations) the structure buffer
+    };
+    const Case cases[] = {
+        {"VYRNGetSystemInfo",
+         [](uint32_t* value) {
+             uint32_t ext = 0, third = 0;
+             uint16_t probe = 0xBEEF;
+             const int32_t status = VYRNGetSystemInfo(value, &ext, &third, &probe);
+             EXPECT_EQ(probe, status == 0 ? 1 : 0xBEEF);
+             return status;
+         },
+         254, 1},
+        {"VYRNGetSysType", VYRNGetSysType, 4, 2},
+        {"VYRNGetSupportedSysType", VYRNGetSupportedSysType, 5, 2},
+    };
+    for (const Case& c : cases) {
+        const uint32_t allocations = testsupport::ForEachAllocationFailure([&](uint32_t n) {
+            uint32_t value = 0xDEAD;
+            const int32_t status = c.call(&value);
+            EXPECT_FALSE(testsupport::ModuleIsLoaded(kModule)) << c.what;
+            const int32_t expected = !mire::heap_testing::FailureFired() ? 0 : n == 1 ? -1 : 272;
+            EXPECT_EQ(status, expected) << c.what << ", allocation " << n;
+            if (status == 0) {
+                EXPECT_EQ(value, c.value) << c.what;
+            } else if (c.allocations > 1) {
+                EXPECT_EQ(value, 0u) << c.what;  // the type operations clear it first
+            }
+        });
+        EXPECT_EQ(allocations, c.allocations) << c.what;
+    }
 }
 
 // The request block as the base library sees it, checked by a second stand-in written here:

@@ -69,6 +69,23 @@ TEST(Systype, EachFailureHasItsMessageAndStatus) {
     }
 }
 
+// A deployment without the base library fails even when the current directory holds one: a
+// module loaded by name is looked for beside the object that loads it, never in the current
+// directory.
+TEST(Systype, IgnoresTheBaseLibraryInTheCurrentDirectory) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows searches the current directory for a module loaded by name";
+#endif
+    const std::string previous = testsupport::ChangeDirectory(testsupport::ProgramDirectory());
+    ASSERT_FALSE(previous.empty());
+    std::string output;
+    EXPECT_EQ(
+        testsupport::RunProgram(Deployment("no-module"), {}, &output, {{"QWVBAS_PROFILE", ""}}), 3)
+        << output;
+    EXPECT_NE(output.find("VYRNGetSystemInfo failed (-1)"), std::string::npos) << output;
+    testsupport::ChangeDirectory(previous);
+}
+
 TEST(Systype, Help) {
     std::string output;
     EXPECT_EQ(testsupport::RunProgram(Deployment(""), {"--help"}, &output), 0);

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "dtoa.h"
+#include "dtoa_oracle.h"
 
 namespace {
 
@@ -335,6 +336,15 @@ void EmitCase(double value, int32_t mode, int32_t digits) {
 
 }  // namespace
 
+bool CheckConversion(double value, int32_t mode, int32_t digits) {
+    const Decimal shortest =
+        isfinite(value) && value != 0 ? OracleShortest(fabs(value)) : Decimal{"0", 1};
+    const uint64_t before = tallies[mode >= 0 && mode <= 9 ? mode : 10].mismatches;
+    Check(value, mode, digits, shortest);
+    return tallies[mode >= 0 && mode <= 9 ? mode : 10].mismatches == before;
+}
+
+#if !defined(DTOA_CHECK_WITHOUT_MAIN)
 int main(int argc, char** argv) {
     uint64_t count = 100000;
     uint64_t seed = 1;
@@ -400,3 +410,4 @@ int main(int argc, char** argv) {
            bad, seed);
     return bad == 0 ? 0 : 1;
 }
+#endif

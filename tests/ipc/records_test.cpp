@@ -107,6 +107,21 @@ TEST(Records, EveryCreateAndOpenReleasesAllOnFailure) {
         {"event", [&] { return MireCreateEvent(name.c_str(), 1, 0); },
          [&] { return MireOpenEvent(name.c_str()); }, MireCloseEvent},
         {"unnamed event", [] { return MireCreateEvent(nullptr, 0, 0); }, nullptr, MireCloseEvent},
+        // Caller-chosen flags: the current user first, and each group with rights of its own.
+        {"mutex, flags", [&] { return MireCreateMutexEx(name.c_str(), 0x0F040202); },
+         [&] { return MireOpenMutex(name.c_str()); }, MireCloseMutex},
+        {"mutex, flags 0", [&] { return MireCreateMutexEx(name.c_str(), 0); }, nullptr,
+         MireCloseMutex},
+        {"semaphore, flags", [&] { return MireCreateSemaphoreEx(name.c_str(), 1, 0x01000802); },
+         [&] { return MireOpenSemaphore(name.c_str()); }, MireCloseSemaphore},
+        {"shared memory, flags",
+         [&] { return MireCreateSharedMemoryEx(name.c_str(), 100, 0x02040002); },
+         [&] { return MireOpenSharedMemory(name.c_str()); }, MireCloseSharedMemory},
+        {"shared memory, flags without the user",
+         [&] { return MireCreateSharedMemoryEx(name.c_str(), 100, 0x02040000); }, nullptr,
+         MireCloseSharedMemory},
+        {"event, flags", [&] { return MireCreateEventEx(name.c_str(), 1, 0, 0x00000102); },
+         [&] { return MireOpenEvent(name.c_str()); }, MireCloseEvent},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -220,6 +220,39 @@ TEST(TextBuilder, FailedGrowthLeavesTheBuilderAsItWas) {
     MireWideBuilderFree(&w);
 }
 
+// A builder's own text appended to it when the buffer must grow for it: with each allocation
+// failing in turn the builder keeps its text, and nothing leaks.
+TEST(TextBuilder, SelfAppendThatGrowsUnderAllocationFailure) {
+    const uint32_t allocations = testsupport::ForEachAllocationFailure([](uint32_t) {
+        MireTextBuilder b;
+        MireTextBuilderInit(&b, 4);
+        MireTextBuilderAppend(&b, "abc", 0);
+        const bool started = !mire::heap_testing::FailureFired();
+        MireTextBuilderAppend(&b, b.buffer, 0);
+        MireTextBuilderAppend(&b, b.buffer + 1, 2);
+        ExpectWellFormed(b, 1);
+        if (!mire::heap_testing::FailureFired()) {
+            EXPECT_EQ(Content(b), "abcabcbc");
+        } else if (started) {
+            const std::string text = Content(b);
+            EXPECT_TRUE(text == "abc" || text == "abcabc" || text == "abcbc") << text;
+        }
+        MireTextBuilderFree(&b);
+
+        MireWideBuilder w;
+        MireWideBuilderInit(&w, 4);
+        MireWideBuilderAppend(&w, u"x", 0);
+        MireWideBuilderAppend(&w, w.buffer, 0);
+        MireWideBuilderAppend(&w, w.buffer, 2);
+        ExpectWellFormed(w, 2);
+        if (!mire::heap_testing::FailureFired()) {
+            EXPECT_EQ(Content(w), u"xxxx");
+        }
+        MireWideBuilderFree(&w);
+    });
+    EXPECT_GE(allocations, 4u);
+}
+
 // Sizes that would pass 4 GiB are a failed growth, not a wrapped-around small one.
 TEST(TextBuilder, SizesBeyondFourGibibytesAreRefused) {
     MireTextBuilder b;

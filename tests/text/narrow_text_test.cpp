@@ -72,6 +72,17 @@ TEST(DuplicateText, AllocationFailure) {
         MireFree(copy);
     });
     EXPECT_EQ(allocations, 1u);
+    const uint32_t plain = testsupport::ForEachAllocationFailure([](uint32_t) {
+        char* copy = MireDuplicateText("abc");
+        if (mire::heap_testing::FailureFired()) {
+            EXPECT_EQ(copy, nullptr);
+        } else {
+            ASSERT_NE(copy, nullptr);
+            EXPECT_STREQ(copy, "abc");
+        }
+        MireFree(copy);
+    });
+    EXPECT_EQ(plain, 1u);
 }
 
 TEST(FindTextNoCase, FoldsAsciiLettersOnly) {

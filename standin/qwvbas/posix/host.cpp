@@ -7,38 +7,30 @@
 
 namespace standin {
 
-bool ProfilePath(std::vector<char>* path) {
+bool ProfilePath(Bytes* path) {
     const char* value = getenv(kProfileVariable);
-    if (value == nullptr || value[0] == '\0')
-        return false;
-    path->assign(value, value + strlen(value) + 1);
-    return true;
+    if (value == nullptr || value[0] == '\0') return false;
+    return path->Assign(value, strlen(value) + 1);
 }
 
-bool ReadWholeFile(const char* path, std::vector<char>* contents) {
+bool ReadWholeFile(const char* path, Bytes* contents) {
     FILE* file = fopen(path, "rb");
-    if (file == nullptr)
-        return false;
-    contents->clear();
+    if (file == nullptr) return false;
     char chunk[4096];
     size_t got;
-    while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) {
-        contents->insert(contents->end(), chunk, chunk + got);
-        if (contents->size() > (1u << 20))
-            break;
+    bool ok = true;
+    while (ok && (got = fread(chunk, 1, sizeof chunk, file)) > 0) {
+        ok = contents->Append(chunk, got);
+        if (contents->size() > (1u << 20)) break;
     }
-    bool ok = ferror(file) == 0;
+    ok = ok && ferror(file) == 0;
     fclose(file);
     return ok;
 }
 
 // The structure table as the kernel exports it (readable by root only on most systems).
-bool ReadFirmwareTable(std::vector<uint8_t>* table) {
-    std::vector<char> raw;
-    if (!ReadWholeFile("/sys/firmware/dmi/tables/DMI", &raw))
-        return false;
-    table->assign(raw.begin(), raw.end());
-    return true;
+bool ReadFirmwareTable(Bytes* table) {
+    return ReadWholeFile("/sys/firmware/dmi/tables/DMI", table);
 }
 
 }  // namespace standin

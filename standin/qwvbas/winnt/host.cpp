@@ -8,28 +8,23 @@ namespace standin {
 
 // The process environment, not the C runtime's copy, so a host that sets the variable with
 // SetEnvironmentVariable is heard.
-bool ProfilePath(std::vector<char>* path) {
+bool ProfilePath(Bytes* path) {
     DWORD needed = GetEnvironmentVariableA(kProfileVariable, nullptr, 0);
-    if (needed <= 1)
-        return false;
-    path->assign(needed, '\0');
-    DWORD got = GetEnvironmentVariableA(kProfileVariable, path->data(), needed);
+    if (needed <= 1 || !path->Resize(needed)) return false;
+    DWORD got =
+        GetEnvironmentVariableA(kProfileVariable, reinterpret_cast<char*>(path->data()), needed);
     return got > 0 && got < needed;
 }
 
-bool ReadWholeFile(const char* path, std::vector<char>* contents) {
+bool ReadWholeFile(const char* path, Bytes* contents) {
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    contents->clear();
+    if (file == INVALID_HANDLE_VALUE) return false;
     char chunk[4096];
     DWORD got = 0;
     bool ok = true;
     while ((ok = ReadFile(file, chunk, sizeof chunk, &got, nullptr) != 0) && got > 0) {
-        contents->insert(contents->end(), chunk, chunk + got);
-        if (contents->size() > (1u << 20))
-            break;
+        if (!(ok = contents->Append(chunk, got)) || contents->size() > (1u << 20)) break;
     }
     CloseHandle(file);
     return ok;
@@ -37,20 +32,21 @@ bool ReadWholeFile(const char* path, std::vector<char>* contents) {
 
 // GetSystemFirmwareTable('RSMB') returns an 8-byte header (calling method, versions, table
 // length) followed by the structure table.
-bool ReadFirmwareTable(std::vector<uint8_t>* table) {
+bool ReadFirmwareTable(Bytes* table) {
     constexpr DWORD kRawSmbios = ('R' << 24) | ('S' << 16) | ('M' << 8) | 'B';
     UINT size = GetSystemFirmwareTable(kRawSmbios, 0, nullptr, 0);
-    if (size <= 8)
-        return false;
-    std::vector<uint8_t> raw(size);
-    if (GetSystemFirmwareTable(kRawSmbios, 0, raw.data(), size) != size)
-        return false;
-    uint32_t length =
-        raw[4] | (raw[5] << 8) | (raw[6] << 16) | (static_cast<uint32_t>(raw[7]) << 24);
-    if (length > size - 8)
-        length = size - 8;
-    table->assign(raw.begin() + 8, raw.begin() + 8 + length);
-    return true;
+    if (size <= 8) return false;
+    uint8_t* raw = static_cast<uint8_t*>(HeapAlloc(GetProcessHeap(), 0, size));
+    if (raw == nullptr) return false;
+    bool ok = GetSystemFirmwareTable(kRawSmbios, 0, raw, size) == size;
+    if (ok) {
+        uint32_t length =
+            raw[4] | (raw[5] << 8) | (raw[6] << 16) | (static_cast<uint32_t>(raw[7]) << 24);
+        if (length > size - 8) length = size - 8;
+        ok = table->Assign(raw + 8, length);
+    }
+    HeapFree(GetProcessHeap(), 0, raw);
+    return ok;
 }
 
 }  // namespace standin

@@ -79,6 +79,13 @@ void SetEnvironment(const char* name, const char* value) {
     }
 }
 
+std::string ChangeDirectory(const std::string& dir) {
+    char* previous = getcwd(nullptr, 0);
+    std::string result = previous != nullptr && chdir(dir.c_str()) == 0 ? previous : "";
+    free(previous);
+    return result;
+}
+
 namespace {
 
 // Starts a program with this process's environment plus `env`, its standard output and error

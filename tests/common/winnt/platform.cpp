@@ -88,6 +88,13 @@ void SetEnvironment(const char* name, const char* value) {
     _putenv((std::string(name) + "=" + (value ? value : "")).c_str());
 }
 
+std::string ChangeDirectory(const std::string& dir) {
+    char previous[MAX_PATH * 2];
+    DWORD n = GetCurrentDirectoryA(sizeof previous, previous);
+    if (n == 0 || n >= sizeof previous || !SetCurrentDirectoryA(dir.c_str())) return "";
+    return std::string(previous, n);
+}
+
 namespace {
 
 std::string Quote(const std::string& arg) {

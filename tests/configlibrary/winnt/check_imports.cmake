@@ -1,5 +1,7 @@
 cmake_minimum_required(VERSION 3.25)
-# Fails when a program or DLL in DIR imports anything but the system's own DLLs.
+# Fails when a program or DLL in DIR imports anything but the system's own DLLs, or when a DLL
+# imports TlsAlloc: a DLL that takes a TLS index (the compiler runtime's emulated thread-locals
+# do) never gives it back when it is unloaded, so a host that loads it per call runs out.
 set(system_dlls kernel32.dll msvcrt.dll advapi32.dll user32.dll ws2_32.dll iphlpapi.dll
     version.dll shell32.dll ole32.dll userenv.dll ntdll.dll wtsapi32.dll bcrypt.dll)
 file(GLOB_RECURSE images ${DIR}/*.dll ${DIR}/*.exe)
@@ -9,6 +11,9 @@ foreach(image IN LISTS images)
   if(NOT rc EQUAL 0)
     list(APPEND bad "${image}: objdump failed")
     continue()
+  endif()
+  if(image MATCHES "\\.dll$" AND dump MATCHES "[\t ]TlsAlloc\n")
+    list(APPEND bad "${image}: TlsAlloc")
   endif()
   string(REGEX MATCHALL "DLL Name: [^\n]+" names "${dump}")
   foreach(entry IN LISTS names)
@@ -22,6 +27,6 @@ foreach(image IN LISTS images)
 endforeach()
 list(LENGTH images count)
 if(bad)
-  message(FATAL_ERROR "imports outside the system's DLLs:\n${bad}")
+  message(FATAL_ERROR "imports outside the system's DLLs, or TlsAlloc in a DLL:\n${bad}")
 endif()
 message(STATUS "${count} images import only system DLLs")
