@@ -61,7 +61,8 @@ bool Spawn(MireSystemThreadRoutine start, void* argument, uint32_t stackBytes, b
         MireFree(trampoline);
         return false;
     }
-    const size_t stack = std::max({size_t{stackBytes}, kMinimumStack, size_t{PTHREAD_STACK_MIN}});
+    const size_t stack =
+        std::max({size_t{stackBytes}, kMinimumStack, static_cast<size_t>(PTHREAD_STACK_MIN)});
     int rc = pthread_attr_setstacksize(&attributes, stack);
     if (rc == 0) {
         rc = pthread_attr_setdetachstate(

@@ -17,8 +17,10 @@ const char* const kSupportLibraryFile = "libmire.so";
 #if defined(__SANITIZE_ADDRESS__)
 const uint32_t kSoakCalls = 10000;
 const uint32_t kSoakLoads = 2000;
-// The sanitizer's allocator maps and unmaps regions of its own as the heap is used.
-const int64_t kMappingSlack = 32;
+// The sanitizer's allocator maps and unmaps regions of its own as the heap is used (some tens
+// over a run, more as the library grows); a mapping leaked per load would show as well over a
+// thousand.
+const int64_t kMappingSlack = 128;
 #else
 const uint32_t kSoakCalls = 100000;
 const uint32_t kSoakLoads = 10000;
