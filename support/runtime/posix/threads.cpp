@@ -8,8 +8,10 @@
 // locks held and memory half-written), so a thread is cancelled with deferred cancellation,
 // enabled only around the routine. The routine then ends at its next cancellation point,
 // running its cleanup handlers, and the thread's own clean-up runs as a cleanup handler too.
+#include <errno.h>
 #include <pthread.h>
 #include <sched.h>
+#include <time.h>
 
 #include <algorithm>
 
@@ -21,6 +23,16 @@
 #endif
 #endif
 #if defined(__SANITIZE_ADDRESS__)
+#define MIRE_LARGE_STACKS 1
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define MIRE_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define MIRE_THREAD_SANITIZER 1
+#endif
+#endif
+#if defined(MIRE_THREAD_SANITIZER)
 #define MIRE_LARGE_STACKS 1
 #endif
 
@@ -114,7 +126,23 @@ bool WaitSystemThread(ThreadSlot* thread, uint32_t timeout) {
             at.tv_sec += 1;
             at.tv_nsec -= 1000000000;
         }
+#if defined(MIRE_THREAD_SANITIZER)
+        // ThreadSanitizer does not intercept pthread_clockjoin_np, so a join through it would
+        // be invisible and the thread's identifier taken as still in use. This build polls
+        // with pthread_tryjoin_np, which it does see, every millisecond until the deadline.
+        for (;;) {
+            rc = pthread_tryjoin_np(Thread(thread), nullptr);
+            if (rc != EBUSY) break;
+            timespec now;
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            if (now.tv_sec > at.tv_sec || (now.tv_sec == at.tv_sec && now.tv_nsec >= at.tv_nsec))
+                break;
+            const timespec pause{0, 1000000};
+            nanosleep(&pause, nullptr);
+        }
+#else
         rc = pthread_clockjoin_np(Thread(thread), nullptr, CLOCK_MONOTONIC, &at);
+#endif
     }
     if (rc == 0) thread->reaped = true;
     return thread->reaped;
