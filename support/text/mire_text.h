@@ -7,6 +7,7 @@
  *  - Text builders: growable UTF-16 and narrow texts, with appends that convert between
  *    UTF-8 and UTF-16.
  *  - Narrow text: trimming, heap copies, search and comparison without regard to case.
+ *  - Hex forms and dumps: byte blocks as digit pairs, "0x" lists and hex dump lines.
  *
  * Narrow text is a zero-terminated byte sequence, UTF-8 unless an operation names a code
  * page; wide text is zero-terminated UTF-16 in MireWChar units. Nothing here keeps state
@@ -230,6 +231,67 @@ MIRE_API char* MireFindTextNoCase(const char* text, const char* pattern);
  * minus the folded byte of b for that pair (unsigned bytes; 0 when equal, and for n = 0).
  * An absent text compares as an empty one. */
 MIRE_API int32_t MireCompareTextNoCase(const char* a, const char* b, uint32_t n);
+
+/*
+ * ---- Hex forms and dumps ----
+ *
+ * Three text forms of a byte block, in upper-case hex: digit pairs ("01AB"), a list of
+ * "0x" items separated by commas ("0x01,0xAB"), and hex dump lines. Each dump line holds 16
+ * bytes (the last one the rest) in exactly 81 characters: "0x%08X: " of the line's address
+ * (base address + offset of its first byte, modulo 2^32), the bytes as digit pairs separated
+ * by spaces with ":" before the 5th, 9th and 13th byte, three spaces, a character column
+ * showing bytes 32 to 122 as themselves and every other byte as ".", a space, and CR LF.
+ * Columns of missing bytes are spaces, so every line has the same length.
+ *
+ * Texts and blocks returned are new heap blocks, released with MireFree. The renderers and
+ * the dumps refuse (NULL, count unchanged) a result whose size would not fit 32 bits.
+ */
+
+/* The bytes as digit pairs. *count is the number of bytes and becomes the text's length
+ * + 1. NULL, *count unchanged, for absent bytes or count, a count of 0, or no memory. */
+MIRE_API char* MireBytesToHex(const uint8_t* bytes, uint32_t* count);
+
+/* The bytes as a "0x" list. *count is the number of bytes and becomes the text's length
+ * + 1 (5 per byte). NULL, *count unchanged, as for MireBytesToHex. */
+MIRE_API char* MireBytesToHexList(const uint8_t* bytes, uint32_t* count);
+
+/* Decodes digit pairs. *count is the text's length + 1; at most *count - 1 characters are
+ * read, and none after the terminator. Each pair is read as one hex number (leading white
+ * space, a sign and a "0x" prefix are accepted as a base-16 conversion accepts them); a lone
+ * last character is read by itself, a pair whose second character is no digit gives the
+ * value of its first, and a pair without a number ends the decoding successfully. *count
+ * becomes the number of bytes decoded. A pair read as a number above 255 (only a negative
+ * one can be) gives NULL with *count 0. NULL, *count unchanged, for an absent text or count
+ * or no memory. The text is not changed. */
+MIRE_API uint8_t* MireHexToBytes(const char* text, uint32_t* count);
+
+/* Decodes a "0x" list. *count is the text's length + 1 and must be a multiple of 5 (a list
+ * of k items is 5k - 1 characters long); at most *count - 1 characters are read. The text is
+ * split at commas (empty items are skipped) and each item read as one hex number, as for
+ * MireHexToBytes; an item without a number ends the decoding successfully. *count becomes
+ * the number of bytes decoded (0 for a text without items). NULL with *count 0 for an item
+ * above 255, and for more items than *count / 5: the block holds only that many, and a list
+ * cut short would lose bytes. NULL, *count unchanged, for an absent text or count, a count
+ * that is no multiple of 5, or no memory. The text is not changed. */
+MIRE_API uint8_t* MireHexListToBytes(const char* text, uint32_t* count);
+
+/* Appends the dump lines of count bytes to the builder. MIRE_OK, also with nothing
+ * appended for absent bytes or a count of 0; MIRE_E_SYSTEM when an append fails (an absent
+ * builder, one without a buffer, one that cannot grow) or the dump would pass a 32-bit size,
+ * in which case the builder holds the lines appended before. */
+MIRE_API MireStatus MireHexDump(MireTextBuilder* builder, const uint8_t* bytes, uint32_t count,
+                                uint32_t baseAddress);
+
+/* The dump lines as a new text. *count is the number of bytes and becomes the text's length
+ * + 1 (an empty text and 1 for absent bytes or a count of 0). NULL, *count unchanged, for an
+ * absent count, no memory or a dump beyond a 32-bit size. */
+MIRE_API char* MireHexDumpToText(const uint8_t* bytes, uint32_t* count, uint32_t baseAddress);
+
+/* Appends the dump lines of count bytes to a UTF-16 builder. MIRE_OK; MIRE_E_NO_MEMORY when
+ * no work text is obtained; MIRE_E_SYSTEM when the dump or the append fails (an absent
+ * builder, one without a buffer, one that cannot grow), leaving the builder unchanged. */
+MIRE_API MireStatus MireHexDumpToWide(MireWideBuilder* builder, const uint8_t* bytes,
+                                      uint32_t count, uint32_t baseAddress);
 
 #ifdef __cplusplus
 }
