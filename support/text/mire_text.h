@@ -8,6 +8,7 @@
  *    UTF-8 and UTF-16.
  *  - Narrow text: trimming, heap copies, search and comparison without regard to case.
  *  - Hex forms and dumps: byte blocks as digit pairs, "0x" lists and hex dump lines.
+ *  - Typed values to text: the type-and-form word, and values of 17 types as text.
  *
  * Narrow text is a zero-terminated byte sequence, UTF-8 unless an operation names a code
  * page; wide text is zero-terminated UTF-16 in MireWChar units. Nothing here keeps state
@@ -292,6 +293,121 @@ MIRE_API char* MireHexDumpToText(const uint8_t* bytes, uint32_t* count, uint32_t
  * builder, one without a buffer, one that cannot grow), leaving the builder unchanged. */
 MIRE_API MireStatus MireHexDumpToWide(MireWideBuilder* builder, const uint8_t* bytes,
                                       uint32_t count, uint32_t baseAddress);
+
+/*
+ * ---- Typed values to text ----
+ *
+ * A value is described by a 16-bit type-and-form word, passed in 32 bits whose upper half
+ * is ignored: the low byte is the type (MireValueType), the high byte the text form
+ * (MireTextForm, compared as word & 0xFF00).
+ *
+ * Type: layout in memory; text; the capacity that must be offered before it renders
+ * (the size reported on success is the length written + 1):
+ *   BOOL       uint16_t, exactly 1 is true; "true" or "false"; 5 for true, 6 for false
+ *   INT8..32   signed; by form (below); 17, 33 with MIRE_FMT_BIN
+ *   INT64      int64_t; decimal in every form; 33
+ *   UINT8..32  unsigned; by form (below); 16, 33 with MIRE_FMT_BIN
+ *   UINT64     uint64_t; decimal in every form; 32
+ *   DOUBLE     double; fixed point with three decimals ("%.3f"); 32, or the whole text's
+ *              size + 1 when that is longer (it is never cut)
+ *   LANGUAGE   uint32_t language identifier; its tag (MireLanguageTagFromId); 16
+ *   TIME       int64_t seconds since 1970 UTC; the local time in 24 characters, as
+ *              MireFormatTime writes it; 64
+ *   BINARY     valueSize bytes; by form: MIRE_FMT_DEFAULT digit pairs (MireBytesToHex),
+ *              MIRE_FMT_BIN hex dump lines from address 0 (MireHexDumpToText), MIRE_FMT_HEX
+ *              a "0x" list (MireBytesToHexList), other forms MIRE_E_NOT_SUPPORTED with *size
+ *              untouched; the text's size. MIRE_E_SYSTEM for an empty block in the digit
+ *              and list forms or no memory.
+ *   STRING     narrow text within valueSize bytes, up to its first zero byte; the text; the
+ *              value size (one more when the value holds no zero byte: a terminator is
+ *              added, and nothing past the value is read)
+ *   WSTRING    zero-terminated UTF-16; its UTF-8 form; the UTF-8 size. Failures of
+ *              MireUtf16ToUtf8 pass through; nothing is written on failure.
+ *   IPV4       uint32_t address (network order, as MireFormatIpv4 takes it); dotted
+ *              decimal; the text's size. Needs the network service started (MireNetStartup):
+ *              MIRE_E_NOT_STARTED otherwise.
+ *   HEXSTRING  valueSize bytes; digit pairs of at most the first 63; the text's size
+ * Integers of 8 to 32 bits are widened to 32 (sign-extended for the signed types), and
+ * written by form: MIRE_FMT_BIN base 2 without leading zeros, MIRE_FMT_OCT base 8,
+ * MIRE_FMT_HEX "0x" and lower-case base 16, other forms decimal. So a negative value shows
+ * its 32-bit pattern in bases 2, 8 and 16 (-1 is "0xffffffff").
+ *
+ * The integers, booleans, doubles and language tags are written by MireFormatText, so they
+ * follow its threading rule (any thread only after MireFormatStartup). The decimal point is
+ * always ".".
+ */
+/* The type code (low byte of the word) and the text form (high byte, as a 16-bit value). */
+typedef uint32_t MireValueType;
+#define MIRE_TYPE_BOOL ((MireValueType)0)
+#define MIRE_TYPE_INT8 ((MireValueType)1)
+#define MIRE_TYPE_INT16 ((MireValueType)2)
+#define MIRE_TYPE_INT32 ((MireValueType)3)
+#define MIRE_TYPE_INT64 ((MireValueType)4)
+#define MIRE_TYPE_UINT8 ((MireValueType)5)
+#define MIRE_TYPE_UINT16 ((MireValueType)6)
+#define MIRE_TYPE_UINT32 ((MireValueType)7)
+#define MIRE_TYPE_UINT64 ((MireValueType)8)
+#define MIRE_TYPE_DOUBLE ((MireValueType)9)
+#define MIRE_TYPE_LANGUAGE ((MireValueType)10)
+#define MIRE_TYPE_TIME ((MireValueType)11)
+#define MIRE_TYPE_BINARY ((MireValueType)12)
+#define MIRE_TYPE_STRING ((MireValueType)13)
+#define MIRE_TYPE_WSTRING ((MireValueType)14)
+#define MIRE_TYPE_IPV4 ((MireValueType)15)
+#define MIRE_TYPE_HEXSTRING ((MireValueType)16)
+
+typedef uint32_t MireTextForm;
+#define MIRE_FMT_DEFAULT ((MireTextForm)0x0000)
+#define MIRE_FMT_BIN ((MireTextForm)0x0100)
+#define MIRE_FMT_OCT ((MireTextForm)0x0200)
+#define MIRE_FMT_DEC ((MireTextForm)0x0300)
+#define MIRE_FMT_HEX ((MireTextForm)0x0400)
+
+/* Renders the value at `value` (valueSize bytes, read by BINARY, STRING and HEXSTRING only)
+ * as text into output; *size is its capacity and becomes the text's length + 1.
+ * MIRE_E_BAD_PARAMETER for an absent value or size and MIRE_E_NOT_SUPPORTED for a type
+ * above 16, both with *size untouched. A capacity below what the type asks for (table
+ * above) gives MIRE_E_BUFFER_TOO_SMALL with *size set to it and nothing written. With no
+ * output every type is a size query: MIRE_E_BUFFER_TOO_SMALL with the size the call asks
+ * for (the fixed capacity of the fixed-size types, the exact size of the others). A time
+ * the local conversion refuses gives MIRE_E_SYSTEM. */
+MIRE_API MireStatus MireValueToText(const void* value, uint32_t valueSize, char* output,
+                                    uint32_t* size, uint32_t typeAndForm);
+
+/* MireFormatText of the value with "%.3f": the number of bytes stored (1.5 gives "1.500"). */
+MIRE_API int32_t MireFormatDouble(char* output, uint32_t capacity, double value);
+
+/* The local time of *time (seconds since 1970 UTC) as 24 characters, such as
+ * "Thu Jan 01 00:00:00 1970": day, month, day of the month, 24-hour time and year. The text
+ * is cut to capacity - 1 bytes and terminated; with no output or a capacity of 0 nothing is
+ * written. MIRE_OK; MIRE_E_SYSTEM for an absent, negative or too late time (32535244800,
+ * the year 3001, and later) or one the system cannot convert. */
+MIRE_API MireStatus MireFormatTime(const int64_t* time, char* output, uint32_t capacity);
+
+/*
+ * UTF-16 renderings. The text is made narrow, then converted with MireUtf8ToUtf16's size
+ * protocol (*size in bytes, terminator included): with no output *size becomes the size
+ * needed and MIRE_OK is returned. Every failure, an absent size and too small an output
+ * included, is MIRE_E_SYSTEM, with *size unchanged.
+ */
+
+/* The local time as MireFormatTime writes it. */
+MIRE_API MireStatus MireTimeToWideText(const int64_t* time, MireWChar* output, uint32_t* size);
+
+/* The value in a radix of 2 to 36 (lower-case letters above 9; another radix is
+ * MIRE_E_SYSTEM). Only radix 10 shows a sign; other radixes show a negative value's 32-bit
+ * pattern ("fffffff6" for -10 in radix 16). */
+MIRE_API MireStatus MireInt32ToWideText(int32_t value, uint32_t radix, MireWChar* output,
+                                        uint32_t* size);
+MIRE_API MireStatus MireUInt32ToWideText(uint32_t value, uint32_t radix, MireWChar* output,
+                                         uint32_t* size);
+
+/* The value in fixed point with `decimals` decimals, correctly rounded (ties to even of the
+ * exact binary value) by the layer's own format engine on both platforms, whatever the C
+ * library would do; infinities and NaNs as "Inf" and "NaN". A text of more than 127
+ * characters (large magnitudes or many decimals) is MIRE_E_SYSTEM, never cut. */
+MIRE_API MireStatus MireDoubleToWideText(double value, uint32_t decimals, MireWChar* output,
+                                         uint32_t* size);
 
 #ifdef __cplusplus
 }

@@ -46,6 +46,38 @@ enum class ByteScan {
 // checked against 255 while the digits accumulate, so no digit string can wrap around.
 ByteScan ScanHexByte(const char* text, size_t limit, uint8_t* value);
 
+// Decimal text of a 64-bit value and its terminator into at most 21 bytes; the whole
+// signed range renders exactly, the most negative value included.
+void FormatInt64Decimal(char* out, int64_t value);
+void FormatUInt64Decimal(char* out, uint64_t value);
+
+// The digits of a value in a radix of 2 to 36 (lower-case letters above 9) and a
+// terminator, into at most 33 bytes; returns the number of digits.
+uint32_t FormatRadix(char* out, uint32_t value, uint32_t radix);
+
+// A sign and digits as a base-8, 10 or 16 string-to-long conversion reads them (leading
+// white space, one sign, "0x" before a base-16 digit), the magnitude saturating past every
+// 32-bit limit; then clamped to the signed 32-bit limits, or to the unsigned one with a
+// magnitude within 32 bits negated modulo 2^32 after a "-".
+struct Magnitude {
+    uint64_t value = 0;
+    bool negative = false;
+};
+Magnitude ReadMagnitude(const char* text, uint32_t base);
+int32_t ClampInt32(const Magnitude& m);
+uint32_t ClampUInt32(const Magnitude& m);
+
+// After white space and one sign ("+" only for the unsigned one; a "-" is then no digit and
+// gives 0), decimal digits until the first non-digit, wrapping silently in 64 bits.
+int64_t DecimalToInt64(const char* text);
+uint64_t DecimalToUInt64(const char* text);
+
+// A decimal number after white space: a sign, digits with an optional "." and digits, an
+// optional exponent; reading stops at the first character that does not fit, and no digits
+// give 0. Nothing else is read ("0x10" gives 0, "inf" gives 0), the decimal point is "."
+// in every locale, and the value is correctly rounded.
+double ScanDoubleText(const char* text);
+
 }  // namespace mire::text
 
 #endif
