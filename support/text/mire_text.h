@@ -9,6 +9,7 @@
  *  - Narrow text: trimming, heap copies, search and comparison without regard to case.
  *  - Hex forms and dumps: byte blocks as digit pairs, "0x" lists and hex dump lines.
  *  - Typed values to text: the type-and-form word, and values of 17 types as text.
+ *  - Text to typed values, and UTF-16 text escaped to 7-bit text.
  *
  * Narrow text is a zero-terminated byte sequence, UTF-8 unless an operation names a code
  * page; wide text is zero-terminated UTF-16 in MireWChar units. Nothing here keeps state
@@ -408,6 +409,87 @@ MIRE_API MireStatus MireUInt32ToWideText(uint32_t value, uint32_t radix, MireWCh
  * characters (large magnitudes or many decimals) is MIRE_E_SYSTEM, never cut. */
 MIRE_API MireStatus MireDoubleToWideText(double value, uint32_t decimals, MireWChar* output,
                                          uint32_t* size);
+
+/*
+ * ---- Text to typed values ----
+ *
+ * The reverse of MireValueToText for the same type-and-form word; MIRE_TYPE_TIME is not
+ * read. Numbers are read by the layer's own code, the same on every platform and in every
+ * locale. The text must match its form exactly, or MIRE_E_BAD_PARAMETER is returned before
+ * anything is converted:
+ *   decimal (MIRE_FMT_DEFAULT, MIRE_FMT_DEC): one optional "+" or "-", then digits only
+ *     ("-" alone reads as 0); no white space anywhere;
+ *   MIRE_FMT_OCT: digits 0 to 7 only, no sign;
+ *   MIRE_FMT_HEX: an optional "0x" or "0X", then 1 to 8 hex digits of either case (16 for
+ *     MIRE_TYPE_UINT64), no sign;
+ *   every other form: refused for the integer types.
+ *
+ * Type: what is read; bytes stored (the size reported, also on failure, unless said):
+ *   BOOL        "true" or "false" in any case, form ignored; 2 (uint16_t 1 or 0)
+ *   INT8..32    signed 32-bit reading, saturating at INT32_MIN and INT32_MAX ("FFFFFFFF" in
+ *               hex is INT32_MAX); INT8 and INT16 then give MIRE_E_ABOVE_RANGE above 127 or
+ *               32767 and MIRE_E_BELOW_RANGE below -128 or -32768; 1, 2, 4
+ *   UINT8..32   unsigned 32-bit reading: a magnitude beyond 32 bits saturates at
+ *               4294967295, one within is negated modulo 2^32 after a "-" ("-1" is
+ *               4294967295); UINT8 and UINT16 give MIRE_E_ABOVE_RANGE above 255 or 65535;
+ *               1, 2, 4
+ *   INT64       decimal only, wrapping silently modulo 2^64; MIRE_E_FORM_NOT_SUPPORTED for
+ *               MIRE_FMT_OCT and MIRE_FMT_HEX; 8
+ *   UINT64      decimal, wrapping ("-5" reads as 0), or hex of up to 16 digits;
+ *               MIRE_E_FORM_NOT_SUPPORTED for MIRE_FMT_OCT; 8
+ *   DOUBLE      any text: a decimal integer within the signed 64-bit range as that
+ *               integer, anything else as the decimal reader below ("abc" is 0.0); 8
+ *   LANGUAGE    a tag that MireLanguageIdFromTag knows, else MIRE_E_SYSTEM; 4
+ *   BINARY      MIRE_FMT_DEFAULT digit pairs (MireHexToBytes), MIRE_FMT_HEX a "0x" list
+ *               (MireHexListToBytes), other forms MIRE_E_NOT_SUPPORTED with the size set to
+ *               the text's length + 1; a decoder's failure is MIRE_E_SYSTEM with the size it
+ *               left; the decoded bytes
+ *   STRING      the text itself, form ignored; its length + 1
+ *   WSTRING     UTF-8 text, form ignored; its UTF-16 form's size. A size query (no output,
+ *               size 0) gives MIRE_OK; failures of MireUtf8ToUtf16 pass through
+ *   IPV4        an address as MireParseIpv4 reads it (the network service must be started,
+ *               else MIRE_E_NOT_STARTED); 4
+ *   HEXSTRING   digit pairs in every form, as BINARY's default form
+ * The fixed-size types report MIRE_E_BUFFER_TOO_SMALL with their size before they read the
+ * text. A type above 16, or TIME, gives MIRE_E_NOT_SUPPORTED with the size 0. Values are
+ * stored byte by byte: the output need not be aligned.
+ */
+
+/* Reads `text` as a value of the word's type into output; *size is the output's capacity
+ * and becomes the stored size. A size query is an absent output with *size 0; an absent
+ * output with another size, an absent text or an absent size are MIRE_E_BAD_PARAMETER.
+ * Every failure leaves the output unwritten. */
+MIRE_API MireStatus MireTextToValue(const char* text, void* output, uint32_t* size,
+                                    uint32_t typeAndForm);
+
+/*
+ * Numbers from UTF-16 text, without a status: 0 stands for an absent text, one that is not
+ * 7-bit, no memory, and the value 0. No syntax check: leading white space and one sign are
+ * read, and reading stops at the first character that does not fit.
+ *  - MireWideTextToInt32, MireWideTextToUInt32: decimal, saturating as a base-10
+ *    string-to-long conversion does at the 32-bit limits on every platform (an unsigned
+ *    magnitude within 32 bits is negated modulo 2^32 after a "-");
+ *  - MireWideTextToInt64, MireWideTextToUInt64: decimal, wrapping silently (a "-" gives 0
+ *    for the unsigned one);
+ *  - MireWideTextToDouble: a sign, digits with an optional "." and digits, and an optional
+ *    exponent, correctly rounded; nothing else ("0x10" and "inf" give 0), "." in every
+ *    locale.
+ */
+MIRE_API int32_t MireWideTextToInt32(const MireWChar* text);
+MIRE_API uint32_t MireWideTextToUInt32(const MireWChar* text);
+MIRE_API int64_t MireWideTextToInt64(const MireWChar* text);
+MIRE_API uint64_t MireWideTextToUInt64(const MireWChar* text);
+MIRE_API double MireWideTextToDouble(const MireWChar* text);
+
+/* UTF-16 text as 7-bit narrow text: tab, line feed, carriage return and backslash become a
+ * backslash followed by "t", "n", "r" or a second backslash; other units from 32 to 127 stay
+ * themselves (quotation marks and 127 included); every other unit, each half of a surrogate
+ * pair included, becomes a backslash, "u" and four lower-case hex digits. *size (when given) is the
+ * capacity and becomes the escaped length + 1; too small a capacity gives MIRE_E_BUFFER_TOO_SMALL
+ * with nothing written, and an absent output with room enough gives MIRE_OK and the size.
+ * MIRE_E_NOT_SUPPORTED for an absent input; MIRE_E_BAD_PARAMETER for an output without a
+ * size, whose room could not be known; MIRE_E_SYSTEM when memory runs out. */
+MIRE_API MireStatus MireEscapeWideText(char* output, uint32_t* size, const MireWChar* input);
 
 #ifdef __cplusplus
 }
