@@ -346,24 +346,19 @@ MireStatus ParseFixed(const char* text, uint32_t type, uint32_t form, void* stor
         const int32_t high = type == MIRE_TYPE_INT8 ? 127 : type == MIRE_TYPE_INT16 ? 32767 : 0;
         if (high != 0 && value > high) return MIRE_E_ABOVE_RANGE;
         if (high != 0 && value < -high - 1) return MIRE_E_BELOW_RANGE;
-        const int8_t small = static_cast<int8_t>(value);
-        const int16_t medium = static_cast<int16_t>(value);
-        memcpy(stored,
-               type == MIRE_TYPE_INT8    ? static_cast<const void*>(&small)
-               : type == MIRE_TYPE_INT16 ? static_cast<const void*>(&medium)
-                                         : static_cast<const void*>(&value),
-               StoredSize(type));
     } else {
         const uint32_t high = type == MIRE_TYPE_UINT8 ? 255 : type == MIRE_TYPE_UINT16 ? 65535 : 0;
         if (high != 0 && bits > high) return MIRE_E_ABOVE_RANGE;
-        const uint8_t small = static_cast<uint8_t>(bits);
-        const uint16_t medium = static_cast<uint16_t>(bits);
-        memcpy(stored,
-               type == MIRE_TYPE_UINT8    ? static_cast<const void*>(&small)
-               : type == MIRE_TYPE_UINT16 ? static_cast<const void*>(&medium)
-                                          : static_cast<const void*>(&bits),
-               StoredSize(type));
     }
+    // Within its range a value's low bytes are the whole two's-complement value.
+    const uint8_t low8 = static_cast<uint8_t>(bits);
+    const uint16_t low16 = static_cast<uint16_t>(bits);
+    const uint32_t width = StoredSize(type);
+    memcpy(stored,
+           width == 1   ? static_cast<const void*>(&low8)
+           : width == 2 ? static_cast<const void*>(&low16)
+                        : static_cast<const void*>(&bits),
+           width);
     return MIRE_OK;
 }
 

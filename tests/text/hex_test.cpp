@@ -81,14 +81,35 @@ TEST(HexRender, RefusedBlocksLeaveTheCount) {
     }
 }
 
+struct DecodeCase {
+    const char* text;
+    uint32_t count;  // in
+    bool decoded;
+    Bytes bytes;
+    uint32_t countOut;  // on failure
+};
+
+// Decodes each text from a block of exactly its size and checks the bytes, or the count on
+// failure, and that the text is left as it was.
+template <size_t N>
+void ExpectDecoded(uint8_t* (*decode)(const char*, uint32_t*), const DecodeCase (&cases)[N]) {
+    for (const auto& c : cases) {
+        auto text = Exactly(c.text);
+        uint32_t count = c.count;
+        uint8_t* block = decode(text.get(), &count);
+        if (!c.decoded) {
+            EXPECT_EQ(block, nullptr) << c.text;
+            EXPECT_EQ(count, c.countOut) << c.text;
+            continue;
+        }
+        ASSERT_NE(block, nullptr) << c.text;
+        EXPECT_EQ(Take(block, count), AsString(c.bytes)) << c.text;
+        EXPECT_STREQ(text.get(), c.text) << "the text is not changed";
+    }
+}
+
 TEST(HexDecode, DigitPairs) {
-    const struct {
-        const char* text;
-        uint32_t count;  // in
-        bool decoded;
-        Bytes bytes;
-        uint32_t countOut;  // on failure
-    } cases[] = {
+    const DecodeCase cases[] = {
         {"01ab", 5, true, {1, 171}, 0},
         {"ABC", 4, true, {171, 12}, 0},  // a lone last digit by itself
         {"1G", 3, true, {1}, 0},         // a pair whose second character is no digit
@@ -102,18 +123,7 @@ TEST(HexDecode, DigitPairs) {
         {"FF-1", 5, false, {}, 0},  // -1 reads as 2^32 - 1
         {"-0", 3, true, {0}, 0},
     };
-    for (const auto& c : cases) {
-        auto text = Exactly(c.text);
-        uint32_t count = c.count;
-        uint8_t* block = MireHexToBytes(text.get(), &count);
-        if (!c.decoded) {
-            EXPECT_EQ(block, nullptr) << c.text;
-            EXPECT_EQ(count, c.countOut) << c.text;
-            continue;
-        }
-        ASSERT_NE(block, nullptr) << c.text;
-        EXPECT_EQ(Take(block, count), AsString(c.bytes)) << c.text;
-    }
+    ExpectDecoded(MireHexToBytes, cases);
     // A count beyond the text: reading stops after the pair that holds the terminator.
     auto text = Exactly("ABC");
     uint32_t count = 1000;
@@ -128,13 +138,7 @@ TEST(HexDecode, DigitPairs) {
 }
 
 TEST(HexDecode, Lists) {
-    const struct {
-        const char* text;
-        uint32_t count;
-        bool decoded;
-        Bytes bytes;
-        uint32_t countOut;  // on failure
-    } cases[] = {
+    const DecodeCase cases[] = {
         {"0x00,0xFF", 10, true, {0, 255}, 0},
         {"0x00,0xFF", 9, false, {}, 9},   // no multiple of 5
         {"0x100,0x1", 10, false, {}, 0},  // above 255
@@ -149,19 +153,7 @@ TEST(HexDecode, Lists) {
         {"7,-1,", 5, false, {}, 0},
         {"0x7,0x8,0x9", 15, true, {7, 8, 9}, 0},
     };
-    for (const auto& c : cases) {
-        auto text = Exactly(c.text);
-        uint32_t count = c.count;
-        uint8_t* block = MireHexListToBytes(text.get(), &count);
-        if (!c.decoded) {
-            EXPECT_EQ(block, nullptr) << c.text;
-            EXPECT_EQ(count, c.countOut) << c.text;
-            continue;
-        }
-        ASSERT_NE(block, nullptr) << c.text;
-        EXPECT_EQ(Take(block, count), AsString(c.bytes)) << c.text;
-        EXPECT_STREQ(text.get(), c.text) << "the text is not changed";
-    }
+    ExpectDecoded(MireHexListToBytes, cases);
     uint32_t count = 5;
     EXPECT_EQ(MireHexListToBytes(nullptr, &count), nullptr);
     EXPECT_EQ(count, 5u);
