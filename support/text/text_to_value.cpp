@@ -191,21 +191,32 @@ bool IsDecimalForm(uint32_t form) {
     return form == MIRE_FMT_DEFAULT || form == MIRE_FMT_DEC;
 }
 
+// The decimal check and reading in one pass: one sign and digits only ("-" alone is 0).
+MireStatus ReadCheckedDecimal(const char* text, Magnitude* m) {
+    if (*text == '\0') return MIRE_E_BAD_PARAMETER;
+    if (*text == '+' || *text == '-') m->negative = *text++ == '-';
+    for (; *text != '\0'; ++text) {
+        if (!IsDecimalDigit(*text)) return MIRE_E_BAD_PARAMETER;
+        m->value = m->value * 10 + static_cast<uint32_t>(*text - '0');
+        if (m->value > kPastLimit) m->value = kPastLimit;
+    }
+    return MIRE_OK;
+}
+
 // The checked 32-bit conversions of the forms; the status is that of the check.
 MireStatus Parse32(const char* text, uint32_t form, Rule rule, uint32_t* bits) {
-    uint32_t base = 10;
     MireStatus status = MIRE_E_BAD_PARAMETER;
+    Magnitude m;
     if (IsDecimalForm(form)) {
-        status = CheckDecimalText(text, true);
+        status = ReadCheckedDecimal(text, &m);
     } else if (form == MIRE_FMT_OCT) {
         status = CheckOctalText(text);
-        base = 8;
+        if (status == MIRE_OK) m = ReadMagnitude(text, 8);
     } else if (form == MIRE_FMT_HEX) {
         status = CheckHexText(text, 8);
-        base = 16;
+        if (status == MIRE_OK) m = ReadMagnitude(text, 16);
     }
     if (status != MIRE_OK) return status;
-    const Magnitude m = ReadMagnitude(text, base);
     *bits = rule == Rule::Int32 ? static_cast<uint32_t>(ClampInt32(m)) : ClampUInt32(m);
     return MIRE_OK;
 }
