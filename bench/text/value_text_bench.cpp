@@ -56,14 +56,16 @@ void PeerHex(benchmark::State& state) {
     }
 }
 
-void OursInt32(benchmark::State& state) {
-    const auto texts = Texts(false);
+// Reads every text as a value of type T with the word's type, summed as a Sum.
+template <typename T, typename Sum, uint32_t Word, bool Fractions>
+void OursRead(benchmark::State& state) {
+    const auto texts = Texts(Fractions);
     for (auto _ : state) {
-        int64_t sum = 0;
+        Sum sum = 0;
         for (const auto& text : texts) {
-            int32_t value = 0;
+            T value = 0;
             uint32_t size = sizeof value;
-            MireTextToValue(text.c_str(), &value, &size, MIRE_TYPE_INT32);
+            MireTextToValue(text.c_str(), &value, &size, Word);
             sum += value;
         }
         benchmark::DoNotOptimize(sum);
@@ -83,20 +85,6 @@ void PeerInt32(benchmark::State& state) {
     }
 }
 
-void OursDouble(benchmark::State& state) {
-    const auto texts = Texts(true);
-    for (auto _ : state) {
-        double sum = 0;
-        for (const auto& text : texts) {
-            double value = 0;
-            uint32_t size = sizeof value;
-            MireTextToValue(text.c_str(), &value, &size, MIRE_TYPE_DOUBLE);
-            sum += value;
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-}
-
 void PeerDouble(benchmark::State& state) {
     const auto texts = Texts(true);
     for (auto _ : state) {
@@ -109,9 +97,9 @@ void PeerDouble(benchmark::State& state) {
 
 BENCHMARK(OursHex)->Name("ours/bytes_to_hex_4096");
 BENCHMARK(PeerHex)->Name("peer/table_loop_std_string_4096");
-BENCHMARK(OursInt32)->Name("ours/text_to_int32_1000");
+BENCHMARK(OursRead<int32_t, int64_t, MIRE_TYPE_INT32, false>)->Name("ours/text_to_int32_1000");
 BENCHMARK(PeerInt32)->Name("peer/strtol_1000");
-BENCHMARK(OursDouble)->Name("ours/text_to_double_1000");
+BENCHMARK(OursRead<double, double, MIRE_TYPE_DOUBLE, true>)->Name("ours/text_to_double_1000");
 BENCHMARK(PeerDouble)->Name("peer/strtod_1000");
 
 MIRE_BENCH_RATIO("ours/bytes_to_hex_4096", "peer/table_loop_std_string_4096");
