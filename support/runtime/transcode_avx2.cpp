@@ -1,0 +1,371 @@
+// The block kernels of the AVX2 path. Each function is compiled for AVX2 on its own (a target
+// attribute), so the rest of the build keeps the baseline instruction set; the dispatcher
+// calls them only on a processor that has AVX2.
+//
+// The kernels take only strictly well-formed input, where every character is one of the
+// forms below and the lax decoder gives the same value:
+//   UTF-8 to UTF-16: each byte of a 16-byte block that starts a character gives one unit,
+//   computed from it and the three bytes after it; a four-byte form gives its low surrogate
+//   at the place of its first continuation byte. The units are then packed together by a
+//   shuffle taken from a table indexed by the bit mask of the places that give a unit.
+//   UTF-16 to UTF-8: eight units are widened to 32-bit lanes, each lane gets the bytes of its
+//   character (a high surrogate all four bytes of its pair, a low one none), and a table
+//   indexed by the lengths of the first three lanes of each half packs the bytes together.
+#include <stddef.h>
+#include <stdint.h>
+
+#include "transcode_paths.h"
+
+#if defined(__i386__) || defined(__x86_64__)
+#include <immintrin.h>
+
+#define MIRE_AVX2 __attribute__((target("avx2,popcnt")))
+
+namespace transcode {
+namespace {
+
+// Shuffles that pack the kept 16-bit lanes of eight, by the mask of the kept lanes.
+struct Pack16Table {
+    alignas(16) uint8_t control[256][16];
+    constexpr Pack16Table() : control() {
+        for (int mask = 0; mask < 256; ++mask) {
+            int at = 0;
+            for (int lane = 0; lane < 8; ++lane) {
+                if ((mask >> lane) & 1) {
+                    control[mask][at++] = static_cast<uint8_t>(2 * lane);
+                    control[mask][at++] = static_cast<uint8_t>(2 * lane + 1);
+                }
+            }
+            while (at < 16) control[mask][at++] = 0x80;
+        }
+    }
+};
+constexpr Pack16Table kPack16;
+
+// Shuffles that pack four 32-bit lanes holding 0 to 4 bytes each, by the lengths of the
+// first three lanes (l0 * 25 + l1 * 5 + l2); the fourth lane's bytes all follow.
+struct Pack32Table {
+    alignas(16) uint8_t control[125][16];
+    constexpr Pack32Table() : control() {
+        for (int index = 0; index < 125; ++index) {
+            const int lengths[4] = {index / 25, index / 5 % 5, index % 5, 4};
+            int at = 0;
+            for (int lane = 0; lane < 4; ++lane) {
+                for (int i = 0; i < lengths[lane]; ++i)
+                    control[index][at++] = static_cast<uint8_t>(4 * lane + i);
+            }
+            while (at < 16) control[index][at++] = 0x80;
+        }
+    }
+};
+constexpr Pack32Table kPack32;
+
+// Shuffles that pack eight 16-bit lanes of which each keeps its first byte, and its second
+// byte where the mask has the lane's bit.
+struct Pack2Table {
+    alignas(16) uint8_t control[256][16];
+    constexpr Pack2Table() : control() {
+        for (int mask = 0; mask < 256; ++mask) {
+            int at = 0;
+            for (int lane = 0; lane < 8; ++lane) {
+                control[mask][at++] = static_cast<uint8_t>(2 * lane);
+                if ((mask >> lane) & 1) control[mask][at++] = static_cast<uint8_t>(2 * lane + 1);
+            }
+            while (at < 16) control[mask][at++] = 0x80;
+        }
+    }
+};
+constexpr Pack2Table kPack2;
+
+// Bytes at or above `bound`, as unsigned numbers.
+MIRE_AVX2 inline __m256i AtLeast(__m256i bytes, uint8_t bound) {
+    return _mm256_cmpeq_epi8(_mm256_max_epu8(bytes, _mm256_set1_epi8(static_cast<char>(bound))),
+                             bytes);
+}
+MIRE_AVX2 inline __m128i AtLeast(__m128i bytes, uint8_t bound) {
+    return _mm_cmpeq_epi8(_mm_max_epu8(bytes, _mm_set1_epi8(static_cast<char>(bound))), bytes);
+}
+
+MIRE_AVX2 inline __m256i Load256(const void* p) {
+    return _mm256_loadu_si256(static_cast<const __m256i*>(p));
+}
+MIRE_AVX2 inline __m128i Load128(const void* p) {
+    return _mm_loadu_si128(static_cast<const __m128i*>(p));
+}
+MIRE_AVX2 inline void Store128(void* p, __m128i v) {
+    _mm_storeu_si128(static_cast<__m128i*>(p), v);
+}
+
+}  // namespace
+
+MIRE_AVX2 const uint8_t* Avx2CheckUtf8(const uint8_t* s, const uint8_t* limit, uint64_t* units) {
+    uint64_t total = 0;
+    // The block before `s` ends a character: it expects no continuation bytes.
+    __m256i previous = _mm256_setzero_si256();
+    bool previousAscii = true;
+    while (limit - s >= 32) {
+        const __m256i bytes = Load256(s);
+        const int high = _mm256_movemask_epi8(bytes);
+        if (high == 0 && previousAscii) {
+            total += 32;
+            s += 32;
+            continue;
+        }
+        // The bytes one, two and three places before each byte.
+        const __m256i joined = _mm256_permute2x128_si256(previous, bytes, 0x21);
+        const __m256i before1 = _mm256_alignr_epi8(bytes, joined, 15);
+        const __m256i before2 = _mm256_alignr_epi8(bytes, joined, 14);
+        const __m256i before3 = _mm256_alignr_epi8(bytes, joined, 13);
+        const __m256i continuation = _mm256_cmpeq_epi8(
+            _mm256_and_si256(bytes, _mm256_set1_epi8(static_cast<char>(0xC0))),
+            _mm256_set1_epi8(static_cast<char>(0x80)));
+        const __m256i expected =
+            _mm256_or_si256(AtLeast(before1, 0xC0),
+                            _mm256_or_si256(AtLeast(before2, 0xE0), AtLeast(before3, 0xF0)));
+        __m256i bad = _mm256_xor_si256(continuation, expected);
+        // Leads of five- and six-byte forms and of values above 0x10FFFF, and four-byte forms
+        // of values below 0x10000 (one unit, not two), go to the portable code.
+        bad = _mm256_or_si256(bad, AtLeast(bytes, 0xF5));
+        const __m256i afterF4 = _mm256_cmpeq_epi8(before1, _mm256_set1_epi8(static_cast<char>(0xF4)));
+        const __m256i afterF0 = _mm256_cmpeq_epi8(before1, _mm256_set1_epi8(static_cast<char>(0xF0)));
+        bad = _mm256_or_si256(bad, _mm256_and_si256(afterF4, AtLeast(bytes, 0x90)));
+        bad = _mm256_or_si256(bad, _mm256_andnot_si256(AtLeast(bytes, 0x90), afterF0));
+        if (!_mm256_testz_si256(bad, bad)) break;
+        const uint32_t continuations = static_cast<uint32_t>(_mm256_movemask_epi8(continuation));
+        const uint32_t fourByteLeads = static_cast<uint32_t>(_mm256_movemask_epi8(AtLeast(bytes, 0xF0)));
+        total += 32 - __builtin_popcount(continuations) + __builtin_popcount(fourByteLeads);
+        previous = bytes;
+        previousAscii = high == 0;
+        s += 32;
+    }
+    *units += total;
+    return s;
+}
+
+MIRE_AVX2 void Avx2ConvertUtf8(const uint8_t** cursor, const uint8_t* stop, MireWChar** out,
+                               const MireWChar* outEnd) {
+    const uint8_t* s = *cursor;
+    MireWChar* o = *out;
+    const __m256i low6 = _mm256_set1_epi16(0x3F);
+    for (;;) {
+        if (stop - s >= 32 && outEnd - o >= 32) {
+            const __m256i bytes = Load256(s);
+            if (_mm256_movemask_epi8(bytes) == 0) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(o),
+                                    _mm256_cvtepu8_epi16(_mm256_castsi256_si128(bytes)));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 16),
+                                    _mm256_cvtepu8_epi16(_mm256_extracti128_si256(bytes, 1)));
+                s += 32;
+                o += 32;
+                continue;
+            }
+        }
+        // A block reads 16 bytes and the three after them, and stores 16 units.
+        if (stop - s < 19 || outEnd - o < 16) break;
+        const __m128i v0 = Load128(s);
+        const __m128i v3 = Load128(s + 3);
+        const __m128i continuation =
+            _mm_cmpeq_epi8(_mm_and_si128(v0, _mm_set1_epi8(static_cast<char>(0xC0))),
+                           _mm_set1_epi8(static_cast<char>(0x80)));
+        const uint32_t fourByteLeads = static_cast<uint32_t>(_mm_movemask_epi8(AtLeast(v0, 0xF0)));
+        uint32_t keep = (~static_cast<uint32_t>(_mm_movemask_epi8(continuation)) |
+                         (fourByteLeads << 1)) & 0xFFFF;
+        size_t take = 16;
+        if (fourByteLeads & 0x8000) {
+            // Its low surrogate would fall after the block: the next block takes it.
+            keep &= 0x7FFF;
+            take = 15;
+        } else {
+            // The continuation bytes after the block belong to its last character.
+            const __m128i next = _mm_cmpeq_epi8(
+                _mm_and_si128(v3, _mm_set1_epi8(static_cast<char>(0xC0))),
+                _mm_set1_epi8(static_cast<char>(0x80)));
+            const uint32_t trailing = static_cast<uint32_t>(_mm_movemask_epi8(next)) >> 13;
+            take += static_cast<size_t>(__builtin_ctz((~trailing & 7) | 8));
+        }
+        const __m256i b0 = _mm256_cvtepu8_epi16(v0);
+        const __m256i b1 = _mm256_cvtepu8_epi16(Load128(s + 1));
+        const __m256i b2 = _mm256_cvtepu8_epi16(Load128(s + 2));
+        const __m256i c1 = _mm256_and_si256(b1, low6);
+        const __m256i c2 = _mm256_and_si256(b2, low6);
+        const __m256i two = _mm256_or_si256(
+            _mm256_slli_epi16(_mm256_and_si256(b0, _mm256_set1_epi16(0x1F)), 6), c1);
+        const __m256i tail = _mm256_or_si256(_mm256_slli_epi16(c1, 6), c2);
+        const __m256i three = _mm256_or_si256(_mm256_slli_epi16(b0, 12), tail);
+        const __m256i highUnit = _mm256_add_epi16(
+            _mm256_set1_epi16(static_cast<short>(0xD7C0)),
+            _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(b0, _mm256_set1_epi16(7)), 8),
+                            _mm256_or_si256(_mm256_slli_epi16(c1, 2), _mm256_srli_epi16(c2, 4))));
+        // At the first continuation byte of a four-byte form: its low surrogate, from the
+        // form's third and fourth bytes (the next two here).
+        const __m256i lowUnit = _mm256_or_si256(_mm256_set1_epi16(static_cast<short>(0xDC00)),
+                                                _mm256_and_si256(tail, _mm256_set1_epi16(0x3FF)));
+        __m256i unit = lowUnit;
+        unit = _mm256_blendv_epi8(unit, two, _mm256_cmpgt_epi16(b0, _mm256_set1_epi16(0xBF)));
+        unit = _mm256_blendv_epi8(unit, three, _mm256_cmpgt_epi16(b0, _mm256_set1_epi16(0xDF)));
+        unit = _mm256_blendv_epi8(unit, highUnit, _mm256_cmpgt_epi16(b0, _mm256_set1_epi16(0xEF)));
+        unit = _mm256_blendv_epi8(unit, b0, _mm256_cmpgt_epi16(_mm256_set1_epi16(0x80), b0));
+        const __m256i control = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(Load128(kPack16.control[keep & 0xFF])),
+            Load128(kPack16.control[keep >> 8]), 1);
+        const __m256i packed = _mm256_shuffle_epi8(unit, control);
+        Store128(o, _mm256_castsi256_si128(packed));
+        o += __builtin_popcount(keep & 0xFF);
+        Store128(o, _mm256_extracti128_si256(packed, 1));
+        o += __builtin_popcount(keep >> 8);
+        s += take;
+    }
+    *cursor = s;
+    *out = o;
+}
+
+MIRE_AVX2 const MireWChar* Avx2CheckUtf16(const MireWChar* p, const MireWChar* limit,
+                                          uint64_t* bytes) {
+    if (p < limit && (*p & 0xFC00) == 0xDC00) return p;
+    uint64_t total = 0;
+    // Per lane, minus one for each of: below 0x80, below 0x800, a surrogate (a pair makes
+    // four bytes, not six); each lane then adds three. Flushed before it can overflow.
+    __m256i deficit = _mm256_setzero_si256();
+    uint32_t blocks = 0;
+    const __m256i surrogateBits = _mm256_set1_epi16(static_cast<short>(0xFC00));
+    while (limit - p >= 16) {
+        const __m256i units = Load256(p);
+        // ASCII, and not followed by a low surrogate, which would stand alone.
+        if (_mm256_testz_si256(units, _mm256_set1_epi16(static_cast<short>(0xFF80))) &&
+            (p[16] & 0xFC00) != 0xDC00) {
+            total += 16;
+            p += 16;
+            continue;
+        }
+        const __m256i next = Load256(p + 1);
+        const __m256i high = _mm256_cmpeq_epi16(_mm256_and_si256(units, surrogateBits),
+                                                _mm256_set1_epi16(static_cast<short>(0xD800)));
+        const __m256i lowNext = _mm256_cmpeq_epi16(_mm256_and_si256(next, surrogateBits),
+                                                   _mm256_set1_epi16(static_cast<short>(0xDC00)));
+        // Each high surrogate is followed by a low one, each low one preceded by a high one
+        // (the one at a block's start was checked with the block before).
+        const __m256i bad = _mm256_xor_si256(high, lowNext);
+        if (!_mm256_testz_si256(bad, bad)) break;
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i below80 = _mm256_cmpeq_epi16(
+            _mm256_and_si256(units, _mm256_set1_epi16(static_cast<short>(0xFF80))), zero);
+        const __m256i below800 = _mm256_cmpeq_epi16(
+            _mm256_and_si256(units, _mm256_set1_epi16(static_cast<short>(0xF800))), zero);
+        const __m256i surrogate = _mm256_cmpeq_epi16(
+            _mm256_and_si256(units, _mm256_set1_epi16(static_cast<short>(0xF800))),
+            _mm256_set1_epi16(static_cast<short>(0xD800)));
+        deficit = _mm256_add_epi16(deficit, _mm256_add_epi16(below80, _mm256_add_epi16(below800, surrogate)));
+        total += 48;
+        p += 16;
+        if (++blocks == 8192) {
+            const __m256i sums = _mm256_madd_epi16(deficit, _mm256_set1_epi16(1));
+            alignas(32) int32_t lanes[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), sums);
+            for (int32_t lane : lanes) total -= static_cast<uint64_t>(-static_cast<int64_t>(lane));
+            deficit = zero;
+            blocks = 0;
+        }
+    }
+    const __m256i sums = _mm256_madd_epi16(deficit, _mm256_set1_epi16(1));
+    alignas(32) int32_t lanes[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), sums);
+    for (int32_t lane : lanes) total -= static_cast<uint64_t>(-static_cast<int64_t>(lane));
+    *bytes += total;
+    return p;
+}
+
+MIRE_AVX2 void Avx2ConvertUtf16(const MireWChar** cursor, const MireWChar* stop, char** out,
+                                const char* outEnd) {
+    const MireWChar* p = *cursor;
+    char* o = *out;
+    const __m256i ff80 = _mm256_set1_epi16(static_cast<short>(0xFF80));
+    for (;;) {
+        if (stop - p >= 32 && outEnd - o >= 32) {
+            const __m256i a = Load256(p);
+            const __m256i b = Load256(p + 16);
+            if (_mm256_testz_si256(_mm256_or_si256(a, b), ff80)) {
+                const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), packed);
+                p += 32;
+                o += 32;
+                continue;
+            }
+        }
+        // A block reads eight units and the one after them, and stores up to 32 bytes.
+        if (stop - p < 9 || outEnd - o < 32) break;
+        const __m128i eight = Load128(p);
+        if (_mm_testz_si128(eight, _mm_set1_epi16(static_cast<short>(0xF800)))) {
+            // One or two bytes each: the two-byte form of every unit, then the second byte
+            // dropped where the unit is ASCII.
+            const __m128i ascii =
+                _mm_cmpeq_epi16(_mm_and_si128(eight, _mm_set1_epi16(static_cast<short>(0xFF80))),
+                                _mm_setzero_si128());
+            const __m128i pair = _mm_or_si128(
+                _mm_or_si128(_mm_set1_epi16(static_cast<short>(0x80C0)), _mm_srli_epi16(eight, 6)),
+                _mm_slli_epi16(_mm_and_si128(eight, _mm_set1_epi16(0x3F)), 8));
+            const __m128i encoded = _mm_blendv_epi8(pair, eight, ascii);
+            const uint32_t wide = static_cast<uint32_t>(
+                                      _mm_movemask_epi8(_mm_packs_epi16(ascii, _mm_setzero_si128()))) ^
+                                  0xFF;
+            Store128(o, _mm_shuffle_epi8(encoded, Load128(kPack2.control[wide & 0xFF])));
+            o += 8 + __builtin_popcount(wide & 0xFF);
+            p += 8;
+            continue;
+        }
+        const __m256i units = _mm256_cvtepu16_epi32(eight);
+        const __m256i next = _mm256_cvtepu16_epi32(Load128(p + 1));
+        const __m256i kind = _mm256_and_si256(units, _mm256_set1_epi32(0xFC00));
+        const __m256i high = _mm256_cmpeq_epi32(kind, _mm256_set1_epi32(0xD800));
+        const __m256i low = _mm256_cmpeq_epi32(kind, _mm256_set1_epi32(0xDC00));
+        const __m256i pairValue = _mm256_add_epi32(
+            _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(units, _mm256_set1_epi32(0x3FF)), 10),
+                            _mm256_and_si256(next, _mm256_set1_epi32(0x3FF))),
+            _mm256_set1_epi32(0x10000));
+        const __m256i value = _mm256_blendv_epi8(units, pairValue, high);
+        const __m256i low6 = _mm256_set1_epi32(0x3F);
+        // The four-byte form with its lead bits left out, first byte lowest.
+        const __m256i full = _mm256_or_si256(
+            _mm256_or_si256(_mm256_set1_epi32(static_cast<int>(0x80808080u)), _mm256_srli_epi32(value, 18)),
+            _mm256_or_si256(
+                _mm256_slli_epi32(_mm256_and_si256(_mm256_srli_epi32(value, 12), low6), 8),
+                _mm256_or_si256(
+                    _mm256_slli_epi32(_mm256_and_si256(_mm256_srli_epi32(value, 6), low6), 16),
+                    _mm256_slli_epi32(_mm256_and_si256(value, low6), 24))));
+        // Bytes per lane: 1 to 4, and 0 for a low surrogate (its pair's lane has them).
+        __m256i length = _mm256_sub_epi32(
+            _mm256_set1_epi32(1),
+            _mm256_add_epi32(_mm256_cmpgt_epi32(value, _mm256_set1_epi32(0x7F)),
+                             _mm256_add_epi32(_mm256_cmpgt_epi32(value, _mm256_set1_epi32(0x7FF)),
+                                              _mm256_cmpgt_epi32(value, _mm256_set1_epi32(0xFFFF)))));
+        length = _mm256_andnot_si256(low, length);
+        const __m256i missing = _mm256_sub_epi32(_mm256_set1_epi32(4), length);
+        // The last `length` bytes of the full form, with the lead bits of that length.
+        const __m256i lead = _mm256_and_si256(_mm256_sllv_epi32(_mm256_set1_epi32(0xF0), missing),
+                                              _mm256_set1_epi32(0x70));
+        __m256i encoded = _mm256_or_si256(_mm256_srlv_epi32(full, _mm256_slli_epi32(missing, 3)), lead);
+        encoded = _mm256_blendv_epi8(encoded, value,
+                                     _mm256_cmpgt_epi32(_mm256_set1_epi32(0x80), value));
+        // The lengths as bytes, four per half, to index the tables and advance the output.
+        const __m256i lengths16 = _mm256_packus_epi32(length, length);
+        const __m256i lengths8 = _mm256_packus_epi16(lengths16, lengths16);
+        const uint32_t first = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_castsi256_si128(lengths8)));
+        const uint32_t second =
+            static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(lengths8, 1)));
+        const __m256i control = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(Load128(kPack32.control[((first * 0x190501u) >> 16) & 0xFF])),
+            Load128(kPack32.control[((second * 0x190501u) >> 16) & 0xFF]), 1);
+        const __m256i packed = _mm256_shuffle_epi8(encoded, control);
+        Store128(o, _mm256_castsi256_si128(packed));
+        o += (first * 0x01010101u) >> 24;
+        Store128(o, _mm256_extracti128_si256(packed, 1));
+        o += (second * 0x01010101u) >> 24;
+        // A high surrogate in the last lane took the unit after the block.
+        p += 8 + (static_cast<uint32_t>(_mm256_movemask_epi8(high)) >> 31);
+    }
+    *cursor = p;
+    *out = o;
+}
+
+}  // namespace transcode
+
+#endif
