@@ -5,6 +5,7 @@
 // partial output on failure) but take text several characters at a time where they can:
 // each path of transcode_paths.h gives the same result.
 #include <stddef.h>
+#include <stdint.h>
 #include <string.h>
 
 #if defined(__SSE2__)
@@ -294,8 +295,8 @@ constexpr uint64_t kHighBits16 = 0xFF80FF80FF80FF80ull;
 constexpr size_t kWideChunk = 8192;
 // UTF-8 text is checked this many bytes ahead of its conversion.
 constexpr size_t kNarrowChunk = 4096;
-// Texts shorter than this go character by character on every path.
-constexpr ptrdiff_t kBlockMinimum = 64;
+// Texts of up to this many bytes or units go character by character on every path.
+constexpr size_t kShortText = 64;
 // After a spot the block kernels do not take, this much goes character by character.
 constexpr ptrdiff_t kRecheck = 32;
 // The block kernels stop this far before the end of the checked input. What they store
@@ -331,7 +332,7 @@ const uint8_t* BackToCharacter(const uint8_t* start, const uint8_t* checked, uin
 template <typename Ops>
 MireStatus CountUtf16(const uint8_t* s, const uint8_t* end, uint64_t* count) {
     uint64_t units = 0;
-    const uint8_t* scalarUntil = Ops::kBlocks && end - s >= kBlockMinimum ? s : end;
+    const uint8_t* scalarUntil = Ops::kBlocks && static_cast<size_t>(end - s) > kShortText ? s : end;
     while (s < end) {
         if constexpr (Ops::kBlocks) {
             if (s >= scalarUntil) {
@@ -362,7 +363,7 @@ template <typename Ops>
 MireStatus ConvertToUtf16(const uint8_t* s, const uint8_t* end, MireWChar* out, uint32_t room,
                           uint32_t* writtenSoFar) {
     uint32_t written = 0;
-    const uint8_t* scalarUntil = Ops::kBlocks && end - s >= kBlockMinimum ? s : end;
+    const uint8_t* scalarUntil = Ops::kBlocks && static_cast<size_t>(end - s) > kShortText ? s : end;
     while (s < end) {
         if constexpr (Ops::kBlocks) {
             if (s >= scalarUntil) {
@@ -429,7 +430,7 @@ template <typename Ops>
 MireStatus CountUtf8(const MireWChar** cursor, const MireWChar* end, uint64_t* bytes) {
     const MireWChar* p = *cursor;
     uint64_t total = *bytes;
-    const MireWChar* scalarUntil = Ops::kBlocks && end - p >= kBlockMinimum ? p : end;
+    const MireWChar* scalarUntil = Ops::kBlocks && static_cast<size_t>(end - p) > kShortText ? p : end;
     while (p < end) {
         if constexpr (Ops::kBlocks) {
             if (p >= scalarUntil) {
@@ -476,7 +477,7 @@ MireStatus WriteUtf8(const MireWChar** cursor, const MireWChar* end, char* out, 
     const MireWChar* p = *cursor;
     uint32_t written = *writtenSoFar;
     MireStatus status = MIRE_OK;
-    const MireWChar* scalarUntil = Ops::kBlocks && end - p >= kBlockMinimum ? p : end;
+    const MireWChar* scalarUntil = Ops::kBlocks && static_cast<size_t>(end - p) > kShortText ? p : end;
     while (p < end) {
         if constexpr (Ops::kBlocks) {
             if (p >= scalarUntil) {
@@ -565,10 +566,7 @@ MireStatus WriteUtf8(const MireWChar** cursor, const MireWChar* end, char* out, 
 }
 
 template <typename Ops>
-MireStatus Utf8ToUtf16With(MireWChar* out, uint32_t* size, const char* in) {
-    if (in == nullptr || size == nullptr) return MIRE_E_BAD_PARAMETER;
-    const uint8_t* s = reinterpret_cast<const uint8_t*>(in);
-    const uint8_t* end = s + strlen(in);
+MireStatus Utf8ToUtf16Body(const uint8_t* s, const uint8_t* end, MireWChar* out, uint32_t* size) {
     if (out == nullptr) {
         uint64_t units = 0;
         const MireStatus status = CountUtf16<Ops>(s, end, &units);
@@ -591,20 +589,46 @@ MireStatus Utf8ToUtf16With(MireWChar* out, uint32_t* size, const char* in) {
 }
 
 template <typename Ops>
-MireStatus Utf16ToUtf8With(char* out, uint32_t* size, const MireWChar* in) {
+MireStatus Utf8ToUtf16With(MireWChar* out, uint32_t* size, const char* in) {
     if (in == nullptr || size == nullptr) return MIRE_E_BAD_PARAMETER;
+    const uint8_t* s = reinterpret_cast<const uint8_t*>(in);
+    const uint8_t* end = s + strlen(in);
+    // Short texts go faster without the set-up of the vector code.
+    if (static_cast<size_t>(end - s) <= kShortText) return Utf8ToUtf16Body<ScalarOps>(s, end, out, size);
+    return Utf8ToUtf16Body<Ops>(s, end, out, size);
+}
+
+// `units` is the length of the text when known to be below one chunk, or SIZE_MAX.
+template <typename Ops>
+MireStatus Utf16ToUtf8Body(const MireWChar* in, size_t units, char* out, uint32_t* size) {
     const MireWChar* p = in;
     uint64_t counted = 0;
     uint32_t written = 0;
     // The text goes by chunks: each is scanned for the terminator and converted while it is
     // still in the cache. A pair may straddle two chunks.
     for (;;) {
-        const size_t units = WideLength<Ops>(p, kWideChunk);
+#if !defined(MIRE_EXACT_SCANS)
+        if constexpr (Ops::kBlocks) {
+            // A run of ASCII goes in one pass, without a scan for the terminator first.
+            if (units == SIZE_MAX) {
+                if (out == nullptr) {
+                    transcode::Avx2AsciiRun(&p, nullptr, nullptr, &counted);
+                } else {
+                    char* o = out + written;
+                    uint64_t ignored = 0;
+                    transcode::Avx2AsciiRun(&p, &o, out + *size, &ignored);
+                    written = static_cast<uint32_t>(o - out);
+                }
+            }
+        }
+#endif
+        if (units == SIZE_MAX) units = WideLength<Ops>(p, kWideChunk);
         const MireWChar* end = p + units;
         const MireStatus status = out == nullptr ? CountUtf8<Ops>(&p, end, &counted)
                                                  : WriteUtf8<Ops>(&p, end, out, *size, &written);
         if (status != MIRE_OK) return status;
         if (units < kWideChunk) break;
+        units = SIZE_MAX;
     }
     if (out == nullptr) {
         if (counted + 1 > UINT32_MAX) return MIRE_E_INVALID_STATE;
@@ -615,6 +639,15 @@ MireStatus Utf16ToUtf8With(char* out, uint32_t* size, const MireWChar* in) {
     out[written] = 0;
     *size = written + 1;
     return MIRE_OK;
+}
+
+template <typename Ops>
+MireStatus Utf16ToUtf8With(char* out, uint32_t* size, const MireWChar* in) {
+    if (in == nullptr || size == nullptr) return MIRE_E_BAD_PARAMETER;
+    // Short texts go faster without the set-up of the vector code.
+    const size_t units = WideLength<ScalarOps>(in, kShortText + 1);
+    if (units <= kShortText) return Utf16ToUtf8Body<ScalarOps>(in, units, out, size);
+    return Utf16ToUtf8Body<Ops>(in, SIZE_MAX, out, size);
 }
 
 using Utf8ToUtf16Fn = MireStatus (*)(MireWChar*, uint32_t*, const char*);

@@ -104,6 +104,15 @@ MIRE_AVX2 const uint8_t* Avx2CheckUtf8(const uint8_t* s, const uint8_t* limit, u
     __m256i previous = _mm256_setzero_si256();
     bool previousAscii = true;
     while (limit - s >= 32) {
+        if (previousAscii && limit - s >= 128) {
+            const __m256i any = _mm256_or_si256(_mm256_or_si256(Load256(s), Load256(s + 32)),
+                                                _mm256_or_si256(Load256(s + 64), Load256(s + 96)));
+            if (_mm256_movemask_epi8(any) == 0) {
+                total += 128;
+                s += 128;
+                continue;
+            }
+        }
         const __m256i bytes = Load256(s);
         const int high = _mm256_movemask_epi8(bytes);
         if (high == 0 && previousAscii) {
@@ -185,6 +194,24 @@ MIRE_AVX2 void Avx2ConvertUtf8(const uint8_t** cursor, const uint8_t* stop, Mire
         }
         const __m256i b0 = _mm256_cvtepu8_epi16(v0);
         const __m256i b1 = _mm256_cvtepu8_epi16(Load128(s + 1));
+        if (_mm_movemask_epi8(AtLeast(v0, 0xE0)) == 0) {
+            // One- and two-byte forms only (most Latin, Greek and Cyrillic text).
+            const __m256i two = _mm256_or_si256(
+                _mm256_slli_epi16(_mm256_and_si256(b0, _mm256_set1_epi16(0x1F)), 6),
+                _mm256_and_si256(b1, low6));
+            const __m256i unit =
+                _mm256_blendv_epi8(two, b0, _mm256_cmpgt_epi16(_mm256_set1_epi16(0x80), b0));
+            const __m256i control = _mm256_inserti128_si256(
+                _mm256_castsi128_si256(Load128(kPack16.control[keep & 0xFF])),
+                Load128(kPack16.control[keep >> 8]), 1);
+            const __m256i packed = _mm256_shuffle_epi8(unit, control);
+            Store128(o, _mm256_castsi256_si128(packed));
+            o += __builtin_popcount(keep & 0xFF);
+            Store128(o, _mm256_extracti128_si256(packed, 1));
+            o += __builtin_popcount(keep >> 8);
+            s += take;
+            continue;
+        }
         const __m256i b2 = _mm256_cvtepu8_epi16(Load128(s + 2));
         const __m256i c1 = _mm256_and_si256(b1, low6);
         const __m256i c2 = _mm256_and_si256(b2, low6);
@@ -364,6 +391,48 @@ MIRE_AVX2 void Avx2ConvertUtf16(const MireWChar** cursor, const MireWChar* stop,
     }
     *cursor = p;
     *out = o;
+}
+
+__attribute__((no_sanitize_address)) MIRE_AVX2 void Avx2AsciiRun(const MireWChar** cursor, char** out,
+                                                                const char* outEnd, uint64_t* bytes) {
+    const MireWChar* p = *cursor;
+    if ((reinterpret_cast<uintptr_t>(p) & 1) != 0) return;
+    // Up to the first aligned block, one unit at a time.
+    while ((reinterpret_cast<uintptr_t>(p) & 31) != 0) {
+        if (*p == 0 || *p >= 0x80) return;
+        if (out != nullptr) {
+            if (*out == outEnd) return;
+            *(*out)++ = static_cast<char>(*p);
+        }
+        ++*bytes;
+        *cursor = ++p;
+    }
+    const __m256i ff80 = _mm256_set1_epi16(static_cast<short>(0xFF80));
+    const __m256i zero = _mm256_setzero_si256();
+    char* o = out != nullptr ? *out : nullptr;
+    uint64_t total = 0;
+    for (;;) {
+        if (o != nullptr && outEnd - o < 32) break;
+        // The second block lies in the same page as the first: both are aligned to 32 bytes.
+        const __m256i a = _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
+        if (!_mm256_testz_si256(a, ff80) ||
+            !_mm256_testz_si256(_mm256_cmpeq_epi16(a, zero), _mm256_cmpeq_epi16(a, zero)))
+            break;
+        const __m256i b = _mm256_load_si256(reinterpret_cast<const __m256i*>(p + 16));
+        if (!_mm256_testz_si256(b, ff80) ||
+            !_mm256_testz_si256(_mm256_cmpeq_epi16(b, zero), _mm256_cmpeq_epi16(b, zero)))
+            break;
+        if (o != nullptr) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o),
+                                _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8));
+            o += 32;
+        }
+        total += 32;
+        p += 32;
+    }
+    if (out != nullptr) *out = o;
+    *bytes += total;
+    *cursor = p;
 }
 
 }  // namespace transcode

@@ -49,6 +49,12 @@ const MireWChar* Avx2CheckUtf16(const MireWChar* p, const MireWChar* limit, uint
 void Avx2ConvertUtf16(const MireWChar** p, const MireWChar* stop, char** out,
                       const char* outEnd);
 
+// Converts (with `out`) or counts (without) the ASCII at the start of the UTF-16 text `*p`,
+// 32 units at a time, and stops at a block with another unit or the terminator. Its loads
+// are aligned, so they never cross into a page the text does not reach. With `out`, it
+// writes only whole blocks of ASCII, before `outEnd`.
+void Avx2AsciiRun(const MireWChar** p, char** out, const char* outEnd, uint64_t* bytes);
+
 }  // namespace transcode
 
 #endif
