@@ -320,6 +320,34 @@ MIRE_AVX2 void Avx2ConvertUtf16(const MireWChar** cursor, const MireWChar* stop,
         }
         // A block reads eight units and the one after them, and stores up to 32 bytes.
         if (stop - p < 9 || outEnd - o < 32) break;
+        if (stop - p >= 16) {
+            const __m256i sixteen = Load256(p);
+            if (_mm256_testz_si256(sixteen, _mm256_set1_epi16(static_cast<short>(0xF800)))) {
+                // One or two bytes each, as below, sixteen units at once.
+                const __m256i ascii = _mm256_cmpeq_epi16(_mm256_and_si256(sixteen, ff80),
+                                                         _mm256_setzero_si256());
+                const __m256i pair = _mm256_or_si256(
+                    _mm256_or_si256(_mm256_set1_epi16(static_cast<short>(0x80C0)),
+                                    _mm256_srli_epi16(sixteen, 6)),
+                    _mm256_slli_epi16(_mm256_and_si256(sixteen, _mm256_set1_epi16(0x3F)), 8));
+                const __m256i encoded = _mm256_blendv_epi8(pair, sixteen, ascii);
+                // One bit per unit that takes two bytes.
+                const uint32_t wide = static_cast<uint32_t>(_mm256_movemask_epi8(
+                                          _mm256_packs_epi16(ascii, _mm256_setzero_si256()))) ^
+                                      0x00FF00FFu;
+                const uint32_t first = wide & 0xFF, second = (wide >> 16) & 0xFF;
+                const __m256i control = _mm256_inserti128_si256(
+                    _mm256_castsi128_si256(Load128(kPack2.control[first])),
+                    Load128(kPack2.control[second]), 1);
+                const __m256i packed = _mm256_shuffle_epi8(encoded, control);
+                Store128(o, _mm256_castsi256_si128(packed));
+                o += 8 + __builtin_popcount(first);
+                Store128(o, _mm256_extracti128_si256(packed, 1));
+                o += 8 + __builtin_popcount(second);
+                p += 16;
+                continue;
+            }
+        }
         const __m128i eight = Load128(p);
         if (_mm_testz_si128(eight, _mm_set1_epi16(static_cast<short>(0xF800)))) {
             // One or two bytes each: the two-byte form of every unit, then the second byte
