@@ -21,7 +21,8 @@ constexpr size_t kTextBytes = 1 << 20;
 std::string Repeat(const char* piece, size_t bytes) {
     std::string text;
     const std::string one(piece);
-    while (text.size() + one.size() <= bytes) text += one;
+    while (text.size() + one.size() <= bytes)
+        text += one;
     return text;
 }
 
@@ -31,14 +32,20 @@ std::string Repeat(const char* piece, size_t bytes) {
 const std::string& Text(int which) {
     static const std::vector<std::string> texts = {
         Repeat("The quick brown fox jumps over the lazy dog. 0123456789\n", kTextBytes),
-        Repeat("a\xC3\xA9 \xD0\xB6\xE2\x82\xAC\xE6\x97\xA5\xF0\x9F\x98\x80 z\xF0\x90\x8D\x88", kTextBytes),
+        Repeat("a\xC3\xA9 \xD0\xB6\xE2\x82\xAC\xE6\x97\xA5\xF0\x9F\x98\x80 z\xF0\x90\x8D\x88",
+               kTextBytes),
         Repeat("Voil\xC3\xA0 l'\xC3\xA9t\xC3\xA9: o\xC3\xB9 \xC3\xAAtes-vous, gar\xC3\xA7on? "
-               "\xC3\x9C" "ber die Stra\xC3\x9F" "e geht ein M\xC3\xA4" "dchen, gr\xC3\xB6\xC3\x9F" "er. ",
+               "\xC3\x9C"
+               "ber die Stra\xC3\x9F"
+               "e geht ein M\xC3\xA4"
+               "dchen, gr\xC3\xB6\xC3\x9F"
+               "er. ",
                kTextBytes),
-        Repeat("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE6\x96\x87\xE7\xAB\xA0\xE3\x81\xAF"
-               "\xE3\x80\x81\xE6\xBC\xA2\xE5\xAD\x97\xE3\x81\xA8\xE4\xBB\xAE\xE5\x90\x8D\xE3\x81\xA7"
-               "\xE6\x9B\xB8\xE3\x81\x8B\xE3\x82\x8C\xE3\x81\xBE\xE3\x81\x99\xE3\x80\x82 2026 ",
-               kTextBytes),
+        Repeat(
+            "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE6\x96\x87\xE7\xAB\xA0\xE3\x81\xAF"
+            "\xE3\x80\x81\xE6\xBC\xA2\xE5\xAD\x97\xE3\x81\xA8\xE4\xBB\xAE\xE5\x90\x8D\xE3\x81\xA7"
+            "\xE6\x9B\xB8\xE3\x81\x8B\xE3\x82\x8C\xE3\x81\xBE\xE3\x81\x99\xE3\x80\x82 2026 ",
+            kTextBytes),
         Repeat("\xD0\xA1\xD1\x8A\xD0\xB5\xD1\x88\xD1\x8C \xD0\xB6\xD0\xB5 \xD0\xB5\xD1\x89\xD1\x91 "
                "\xD1\x8D\xD1\x82\xD0\xB8\xD1\x85 \xD0\xBC\xD1\x8F\xD0\xB3\xD0\xBA\xD0\xB8\xD1\x85 "
                "\xD0\xB1\xD1\x83\xD0\xBB\xD0\xBE\xD0\xBA, \xD0\xB4\xD0\xB0 \xD0\xB2\xD1\x8B\xD0\xBF"
@@ -54,7 +61,8 @@ const std::string& ShortText(int bytes) {
     std::string& text = texts[bytes];
     if (text.empty()) {
         text = Text(2).substr(0, bytes);
-        while ((static_cast<uint8_t>(text.back()) & 0xC0) == 0x80) text.pop_back();
+        while ((static_cast<uint8_t>(text.back()) & 0xC0) == 0x80)
+            text.pop_back();
         if (static_cast<uint8_t>(text.back()) >= 0xC0) text.pop_back();
     }
     return text;
@@ -118,8 +126,8 @@ void ToUtf8(benchmark::State& state, const std::u16string& text) {
         } else {
             int32_t length = 0;
             UErrorCode error = U_ZERO_ERROR;
-            benchmark::DoNotOptimize(u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &length,
-                                                 text.c_str(), -1, &error));
+            benchmark::DoNotOptimize(u_strToUTF8(out.data(), static_cast<int32_t>(out.size()),
+                                                 &length, text.c_str(), -1, &error));
         }
         benchmark::ClobberMemory();
     }
@@ -165,8 +173,10 @@ void ShortToUtf8(benchmark::State& state) {
 
 // Builds every text before the first benchmark runs.
 [[maybe_unused]] const bool kTextsReady = [] {
-    for (int i = 0; i < 5; ++i) WideText(i);
-    for (int bytes : {8, 16, 32, 64}) WideShortText(bytes);
+    for (int i = 0; i < 5; ++i)
+        WideText(i);
+    for (int bytes : {8, 16, 32, 64})
+        WideShortText(bytes);
     return true;
 }();
 

@@ -218,7 +218,8 @@ inline size_t AsciiPrefix(const MireWChar* p, const MireWChar* end) {
     if constexpr (Ops::kSse2) {
         const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
         while (end - q >= 8) {
-            __m128i units = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), high);
+            __m128i units =
+                _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), high);
             int mask = ~_mm_movemask_epi8(_mm_cmpeq_epi16(units, _mm_setzero_si128())) & 0xFFFF;
             if (mask != 0) return static_cast<size_t>(q - p) + (__builtin_ctz(mask) >> 1);
             q += 8;
@@ -242,7 +243,8 @@ inline uint32_t WidenAscii(const uint8_t** s, const uint8_t* end, MireWChar* out
         while (end - p >= 16 && room - written >= 16) {
             __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
             if (_mm_movemask_epi8(bytes) != 0) break;
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + written), _mm_unpacklo_epi8(bytes, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + written),
+                             _mm_unpacklo_epi8(bytes, zero));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + written + 8),
                              _mm_unpackhi_epi8(bytes, zero));
             p += 16;
@@ -332,7 +334,8 @@ const uint8_t* BackToCharacter(const uint8_t* start, const uint8_t* checked, uin
 template <typename Ops>
 MireStatus CountUtf16(const uint8_t* s, const uint8_t* end, uint64_t* count) {
     uint64_t units = 0;
-    const uint8_t* scalarUntil = Ops::kBlocks && static_cast<size_t>(end - s) > kShortText ? s : end;
+    const uint8_t* scalarUntil =
+        Ops::kBlocks && static_cast<size_t>(end - s) > kShortText ? s : end;
     while (s < end) {
         if constexpr (Ops::kBlocks) {
             if (s >= scalarUntil) {
@@ -363,7 +366,8 @@ template <typename Ops>
 MireStatus ConvertToUtf16(const uint8_t* s, const uint8_t* end, MireWChar* out, uint32_t room,
                           uint32_t* writtenSoFar) {
     uint32_t written = 0;
-    const uint8_t* scalarUntil = Ops::kBlocks && static_cast<size_t>(end - s) > kShortText ? s : end;
+    const uint8_t* scalarUntil =
+        Ops::kBlocks && static_cast<size_t>(end - s) > kShortText ? s : end;
     while (s < end) {
         if constexpr (Ops::kBlocks) {
             if (s >= scalarUntil) {
@@ -430,7 +434,8 @@ template <typename Ops>
 MireStatus CountUtf8(const MireWChar** cursor, const MireWChar* end, uint64_t* bytes) {
     const MireWChar* p = *cursor;
     uint64_t total = *bytes;
-    const MireWChar* scalarUntil = Ops::kBlocks && static_cast<size_t>(end - p) > kShortText ? p : end;
+    const MireWChar* scalarUntil =
+        Ops::kBlocks && static_cast<size_t>(end - p) > kShortText ? p : end;
     while (p < end) {
         if constexpr (Ops::kBlocks) {
             if (p >= scalarUntil) {
@@ -477,7 +482,8 @@ MireStatus WriteUtf8(const MireWChar** cursor, const MireWChar* end, char* out, 
     const MireWChar* p = *cursor;
     uint32_t written = *writtenSoFar;
     MireStatus status = MIRE_OK;
-    const MireWChar* scalarUntil = Ops::kBlocks && static_cast<size_t>(end - p) > kShortText ? p : end;
+    const MireWChar* scalarUntil =
+        Ops::kBlocks && static_cast<size_t>(end - p) > kShortText ? p : end;
     while (p < end) {
         if constexpr (Ops::kBlocks) {
             if (p >= scalarUntil) {
@@ -594,7 +600,8 @@ MireStatus Utf8ToUtf16With(MireWChar* out, uint32_t* size, const char* in) {
     const uint8_t* s = reinterpret_cast<const uint8_t*>(in);
     const uint8_t* end = s + strlen(in);
     // Short texts go faster without the set-up of the vector code.
-    if (static_cast<size_t>(end - s) <= kShortText) return Utf8ToUtf16Body<ScalarOps>(s, end, out, size);
+    if (static_cast<size_t>(end - s) <= kShortText)
+        return Utf8ToUtf16Body<ScalarOps>(s, end, out, size);
     return Utf8ToUtf16Body<Ops>(s, end, out, size);
 }
 

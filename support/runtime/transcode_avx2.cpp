@@ -36,7 +36,8 @@ struct Pack16Table {
                     control[mask][at++] = static_cast<uint8_t>(2 * lane + 1);
                 }
             }
-            while (at < 16) control[mask][at++] = 0x80;
+            while (at < 16)
+                control[mask][at++] = 0x80;
         }
     }
 };
@@ -54,7 +55,8 @@ struct Pack32Table {
                 for (int i = 0; i < lengths[lane]; ++i)
                     control[index][at++] = static_cast<uint8_t>(4 * lane + i);
             }
-            while (at < 16) control[index][at++] = 0x80;
+            while (at < 16)
+                control[index][at++] = 0x80;
         }
     }
 };
@@ -71,7 +73,8 @@ struct Pack2Table {
                 control[mask][at++] = static_cast<uint8_t>(2 * lane);
                 if ((mask >> lane) & 1) control[mask][at++] = static_cast<uint8_t>(2 * lane + 1);
             }
-            while (at < 16) control[mask][at++] = 0x80;
+            while (at < 16)
+                control[mask][at++] = 0x80;
         }
     }
 };
@@ -125,9 +128,9 @@ MIRE_AVX2 const uint8_t* Avx2CheckUtf8(const uint8_t* s, const uint8_t* limit, u
         const __m256i before1 = _mm256_alignr_epi8(bytes, joined, 15);
         const __m256i before2 = _mm256_alignr_epi8(bytes, joined, 14);
         const __m256i before3 = _mm256_alignr_epi8(bytes, joined, 13);
-        const __m256i continuation = _mm256_cmpeq_epi8(
-            _mm256_and_si256(bytes, _mm256_set1_epi8(static_cast<char>(0xC0))),
-            _mm256_set1_epi8(static_cast<char>(0x80)));
+        const __m256i continuation =
+            _mm256_cmpeq_epi8(_mm256_and_si256(bytes, _mm256_set1_epi8(static_cast<char>(0xC0))),
+                              _mm256_set1_epi8(static_cast<char>(0x80)));
         const __m256i expected =
             _mm256_or_si256(AtLeast(before1, 0xC0),
                             _mm256_or_si256(AtLeast(before2, 0xE0), AtLeast(before3, 0xF0)));
@@ -135,13 +138,16 @@ MIRE_AVX2 const uint8_t* Avx2CheckUtf8(const uint8_t* s, const uint8_t* limit, u
         // Leads of five- and six-byte forms and of values above 0x10FFFF, and four-byte forms
         // of values below 0x10000 (one unit, not two), go to the portable code.
         bad = _mm256_or_si256(bad, AtLeast(bytes, 0xF5));
-        const __m256i afterF4 = _mm256_cmpeq_epi8(before1, _mm256_set1_epi8(static_cast<char>(0xF4)));
-        const __m256i afterF0 = _mm256_cmpeq_epi8(before1, _mm256_set1_epi8(static_cast<char>(0xF0)));
+        const __m256i afterF4 =
+            _mm256_cmpeq_epi8(before1, _mm256_set1_epi8(static_cast<char>(0xF4)));
+        const __m256i afterF0 =
+            _mm256_cmpeq_epi8(before1, _mm256_set1_epi8(static_cast<char>(0xF0)));
         bad = _mm256_or_si256(bad, _mm256_and_si256(afterF4, AtLeast(bytes, 0x90)));
         bad = _mm256_or_si256(bad, _mm256_andnot_si256(AtLeast(bytes, 0x90), afterF0));
         if (!_mm256_testz_si256(bad, bad)) break;
         const uint32_t continuations = static_cast<uint32_t>(_mm256_movemask_epi8(continuation));
-        const uint32_t fourByteLeads = static_cast<uint32_t>(_mm256_movemask_epi8(AtLeast(bytes, 0xF0)));
+        const uint32_t fourByteLeads =
+            static_cast<uint32_t>(_mm256_movemask_epi8(AtLeast(bytes, 0xF0)));
         total += 32 - __builtin_popcount(continuations) + __builtin_popcount(fourByteLeads);
         previous = bytes;
         previousAscii = high == 0;
@@ -177,8 +183,9 @@ MIRE_AVX2 void Avx2ConvertUtf8(const uint8_t** cursor, const uint8_t* stop, Mire
             _mm_cmpeq_epi8(_mm_and_si128(v0, _mm_set1_epi8(static_cast<char>(0xC0))),
                            _mm_set1_epi8(static_cast<char>(0x80)));
         const uint32_t fourByteLeads = static_cast<uint32_t>(_mm_movemask_epi8(AtLeast(v0, 0xF0)));
-        uint32_t keep = (~static_cast<uint32_t>(_mm_movemask_epi8(continuation)) |
-                         (fourByteLeads << 1)) & 0xFFFF;
+        uint32_t keep =
+            (~static_cast<uint32_t>(_mm_movemask_epi8(continuation)) | (fourByteLeads << 1)) &
+            0xFFFF;
         size_t take = 16;
         if (fourByteLeads & 0x8000) {
             // Its low surrogate would fall after the block: the next block takes it.
@@ -186,9 +193,9 @@ MIRE_AVX2 void Avx2ConvertUtf8(const uint8_t** cursor, const uint8_t* stop, Mire
             take = 15;
         } else {
             // The continuation bytes after the block belong to its last character.
-            const __m128i next = _mm_cmpeq_epi8(
-                _mm_and_si128(v3, _mm_set1_epi8(static_cast<char>(0xC0))),
-                _mm_set1_epi8(static_cast<char>(0x80)));
+            const __m128i next =
+                _mm_cmpeq_epi8(_mm_and_si128(v3, _mm_set1_epi8(static_cast<char>(0xC0))),
+                               _mm_set1_epi8(static_cast<char>(0x80)));
             const uint32_t trailing = static_cast<uint32_t>(_mm_movemask_epi8(next)) >> 13;
             take += static_cast<size_t>(__builtin_ctz((~trailing & 7) | 8));
         }
@@ -196,9 +203,9 @@ MIRE_AVX2 void Avx2ConvertUtf8(const uint8_t** cursor, const uint8_t* stop, Mire
         const __m256i b1 = _mm256_cvtepu8_epi16(Load128(s + 1));
         if (_mm_movemask_epi8(AtLeast(v0, 0xE0)) == 0) {
             // One- and two-byte forms only (most Latin, Greek and Cyrillic text).
-            const __m256i two = _mm256_or_si256(
-                _mm256_slli_epi16(_mm256_and_si256(b0, _mm256_set1_epi16(0x1F)), 6),
-                _mm256_and_si256(b1, low6));
+            const __m256i two =
+                _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(b0, _mm256_set1_epi16(0x1F)), 6),
+                                _mm256_and_si256(b1, low6));
             const __m256i unit =
                 _mm256_blendv_epi8(two, b0, _mm256_cmpgt_epi16(_mm256_set1_epi16(0x80), b0));
             const __m256i control = _mm256_inserti128_si256(
@@ -232,9 +239,9 @@ MIRE_AVX2 void Avx2ConvertUtf8(const uint8_t** cursor, const uint8_t* stop, Mire
         unit = _mm256_blendv_epi8(unit, three, _mm256_cmpgt_epi16(b0, _mm256_set1_epi16(0xDF)));
         unit = _mm256_blendv_epi8(unit, highUnit, _mm256_cmpgt_epi16(b0, _mm256_set1_epi16(0xEF)));
         unit = _mm256_blendv_epi8(unit, b0, _mm256_cmpgt_epi16(_mm256_set1_epi16(0x80), b0));
-        const __m256i control = _mm256_inserti128_si256(
-            _mm256_castsi128_si256(Load128(kPack16.control[keep & 0xFF])),
-            Load128(kPack16.control[keep >> 8]), 1);
+        const __m256i control =
+            _mm256_inserti128_si256(_mm256_castsi128_si256(Load128(kPack16.control[keep & 0xFF])),
+                                    Load128(kPack16.control[keep >> 8]), 1);
         const __m256i packed = _mm256_shuffle_epi8(unit, control);
         Store128(o, _mm256_castsi256_si128(packed));
         o += __builtin_popcount(keep & 0xFF);
@@ -281,14 +288,16 @@ MIRE_AVX2 const MireWChar* Avx2CheckUtf16(const MireWChar* p, const MireWChar* l
         const __m256i surrogate = _mm256_cmpeq_epi16(
             _mm256_and_si256(units, _mm256_set1_epi16(static_cast<short>(0xF800))),
             _mm256_set1_epi16(static_cast<short>(0xD800)));
-        deficit = _mm256_add_epi16(deficit, _mm256_add_epi16(below80, _mm256_add_epi16(below800, surrogate)));
+        deficit = _mm256_add_epi16(
+            deficit, _mm256_add_epi16(below80, _mm256_add_epi16(below800, surrogate)));
         total += 48;
         p += 16;
         if (++blocks == 8192) {
             const __m256i sums = _mm256_madd_epi16(deficit, _mm256_set1_epi16(1));
             alignas(32) int32_t lanes[8];
             _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), sums);
-            for (int32_t lane : lanes) total -= static_cast<uint64_t>(-static_cast<int64_t>(lane));
+            for (int32_t lane : lanes)
+                total -= static_cast<uint64_t>(-static_cast<int64_t>(lane));
             deficit = zero;
             blocks = 0;
         }
@@ -296,7 +305,8 @@ MIRE_AVX2 const MireWChar* Avx2CheckUtf16(const MireWChar* p, const MireWChar* l
     const __m256i sums = _mm256_madd_epi16(deficit, _mm256_set1_epi16(1));
     alignas(32) int32_t lanes[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), sums);
-    for (int32_t lane : lanes) total -= static_cast<uint64_t>(-static_cast<int64_t>(lane));
+    for (int32_t lane : lanes)
+        total -= static_cast<uint64_t>(-static_cast<int64_t>(lane));
     *bytes += total;
     return p;
 }
@@ -324,8 +334,8 @@ MIRE_AVX2 void Avx2ConvertUtf16(const MireWChar** cursor, const MireWChar* stop,
             const __m256i sixteen = Load256(p);
             if (_mm256_testz_si256(sixteen, _mm256_set1_epi16(static_cast<short>(0xF800)))) {
                 // One or two bytes each, as below, sixteen units at once.
-                const __m256i ascii = _mm256_cmpeq_epi16(_mm256_and_si256(sixteen, ff80),
-                                                         _mm256_setzero_si256());
+                const __m256i ascii =
+                    _mm256_cmpeq_epi16(_mm256_and_si256(sixteen, ff80), _mm256_setzero_si256());
                 const __m256i pair = _mm256_or_si256(
                     _mm256_or_si256(_mm256_set1_epi16(static_cast<short>(0x80C0)),
                                     _mm256_srli_epi16(sixteen, 6)),
@@ -336,9 +346,9 @@ MIRE_AVX2 void Avx2ConvertUtf16(const MireWChar** cursor, const MireWChar* stop,
                                           _mm256_packs_epi16(ascii, _mm256_setzero_si256()))) ^
                                       0x00FF00FFu;
                 const uint32_t first = wide & 0xFF, second = (wide >> 16) & 0xFF;
-                const __m256i control = _mm256_inserti128_si256(
-                    _mm256_castsi128_si256(Load128(kPack2.control[first])),
-                    Load128(kPack2.control[second]), 1);
+                const __m256i control =
+                    _mm256_inserti128_si256(_mm256_castsi128_si256(Load128(kPack2.control[first])),
+                                            Load128(kPack2.control[second]), 1);
                 const __m256i packed = _mm256_shuffle_epi8(encoded, control);
                 Store128(o, _mm256_castsi256_si128(packed));
                 o += 8 + __builtin_popcount(first);
@@ -359,8 +369,8 @@ MIRE_AVX2 void Avx2ConvertUtf16(const MireWChar** cursor, const MireWChar* stop,
                 _mm_or_si128(_mm_set1_epi16(static_cast<short>(0x80C0)), _mm_srli_epi16(eight, 6)),
                 _mm_slli_epi16(_mm_and_si128(eight, _mm_set1_epi16(0x3F)), 8));
             const __m128i encoded = _mm_blendv_epi8(pair, eight, ascii);
-            const uint32_t wide = static_cast<uint32_t>(
-                                      _mm_movemask_epi8(_mm_packs_epi16(ascii, _mm_setzero_si128()))) ^
+            const uint32_t wide = static_cast<uint32_t>(_mm_movemask_epi8(
+                                      _mm_packs_epi16(ascii, _mm_setzero_si128()))) ^
                                   0xFF;
             Store128(o, _mm_shuffle_epi8(encoded, Load128(kPack2.control[wide & 0xFF])));
             o += 8 + __builtin_popcount(wide & 0xFF);
@@ -373,14 +383,16 @@ MIRE_AVX2 void Avx2ConvertUtf16(const MireWChar** cursor, const MireWChar* stop,
         const __m256i high = _mm256_cmpeq_epi32(kind, _mm256_set1_epi32(0xD800));
         const __m256i low = _mm256_cmpeq_epi32(kind, _mm256_set1_epi32(0xDC00));
         const __m256i pairValue = _mm256_add_epi32(
-            _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(units, _mm256_set1_epi32(0x3FF)), 10),
-                            _mm256_and_si256(next, _mm256_set1_epi32(0x3FF))),
+            _mm256_or_si256(
+                _mm256_slli_epi32(_mm256_and_si256(units, _mm256_set1_epi32(0x3FF)), 10),
+                _mm256_and_si256(next, _mm256_set1_epi32(0x3FF))),
             _mm256_set1_epi32(0x10000));
         const __m256i value = _mm256_blendv_epi8(units, pairValue, high);
         const __m256i low6 = _mm256_set1_epi32(0x3F);
         // The four-byte form with its lead bits left out, first byte lowest.
         const __m256i full = _mm256_or_si256(
-            _mm256_or_si256(_mm256_set1_epi32(static_cast<int>(0x80808080u)), _mm256_srli_epi32(value, 18)),
+            _mm256_or_si256(_mm256_set1_epi32(static_cast<int>(0x80808080u)),
+                            _mm256_srli_epi32(value, 18)),
             _mm256_or_si256(
                 _mm256_slli_epi32(_mm256_and_si256(_mm256_srli_epi32(value, 12), low6), 8),
                 _mm256_or_si256(
@@ -389,21 +401,24 @@ MIRE_AVX2 void Avx2ConvertUtf16(const MireWChar** cursor, const MireWChar* stop,
         // Bytes per lane: 1 to 4, and 0 for a low surrogate (its pair's lane has them).
         __m256i length = _mm256_sub_epi32(
             _mm256_set1_epi32(1),
-            _mm256_add_epi32(_mm256_cmpgt_epi32(value, _mm256_set1_epi32(0x7F)),
-                             _mm256_add_epi32(_mm256_cmpgt_epi32(value, _mm256_set1_epi32(0x7FF)),
-                                              _mm256_cmpgt_epi32(value, _mm256_set1_epi32(0xFFFF)))));
+            _mm256_add_epi32(
+                _mm256_cmpgt_epi32(value, _mm256_set1_epi32(0x7F)),
+                _mm256_add_epi32(_mm256_cmpgt_epi32(value, _mm256_set1_epi32(0x7FF)),
+                                 _mm256_cmpgt_epi32(value, _mm256_set1_epi32(0xFFFF)))));
         length = _mm256_andnot_si256(low, length);
         const __m256i missing = _mm256_sub_epi32(_mm256_set1_epi32(4), length);
         // The last `length` bytes of the full form, with the lead bits of that length.
         const __m256i lead = _mm256_and_si256(_mm256_sllv_epi32(_mm256_set1_epi32(0xF0), missing),
                                               _mm256_set1_epi32(0x70));
-        __m256i encoded = _mm256_or_si256(_mm256_srlv_epi32(full, _mm256_slli_epi32(missing, 3)), lead);
-        encoded = _mm256_blendv_epi8(encoded, value,
-                                     _mm256_cmpgt_epi32(_mm256_set1_epi32(0x80), value));
+        __m256i encoded =
+            _mm256_or_si256(_mm256_srlv_epi32(full, _mm256_slli_epi32(missing, 3)), lead);
+        encoded =
+            _mm256_blendv_epi8(encoded, value, _mm256_cmpgt_epi32(_mm256_set1_epi32(0x80), value));
         // The lengths as bytes, four per half, to index the tables and advance the output.
         const __m256i lengths16 = _mm256_packus_epi32(length, length);
         const __m256i lengths8 = _mm256_packus_epi16(lengths16, lengths16);
-        const uint32_t first = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_castsi256_si128(lengths8)));
+        const uint32_t first =
+            static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_castsi256_si128(lengths8)));
         const uint32_t second =
             static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(lengths8, 1)));
         const __m256i control = _mm256_inserti128_si256(
@@ -421,8 +436,9 @@ MIRE_AVX2 void Avx2ConvertUtf16(const MireWChar** cursor, const MireWChar* stop,
     *out = o;
 }
 
-__attribute__((no_sanitize_address)) MIRE_AVX2 void Avx2AsciiRun(const MireWChar** cursor, char** out,
-                                                                const char* outEnd, uint64_t* bytes) {
+__attribute__((no_sanitize_address)) MIRE_AVX2 void Avx2AsciiRun(const MireWChar** cursor,
+                                                                 char** out, const char* outEnd,
+                                                                 uint64_t* bytes) {
     const MireWChar* p = *cursor;
     if ((reinterpret_cast<uintptr_t>(p) & 1) != 0) return;
     // Up to the first aligned block, one unit at a time.

@@ -46,8 +46,7 @@ void Avx2ConvertUtf8(const uint8_t** s, const uint8_t* stop, MireWChar** out,
 const MireWChar* Avx2CheckUtf16(const MireWChar* p, const MireWChar* limit, uint64_t* bytes);
 // Converts checked UTF-16 like Avx2ConvertUtf8 (a block may store up to 32 bytes past what it
 // converts; the unit at `stop` is readable).
-void Avx2ConvertUtf16(const MireWChar** p, const MireWChar* stop, char** out,
-                      const char* outEnd);
+void Avx2ConvertUtf16(const MireWChar** p, const MireWChar* stop, char** out, const char* outEnd);
 
 // Converts (with `out`) or counts (without) the ASCII at the start of the UTF-16 text `*p`,
 // 32 units at a time, and stops at a block with another unit or the terminator. Its loads

@@ -29,7 +29,8 @@ MireStatus PlainToUtf16(MireWChar* out, uint32_t* size, const char* in) {
         MireStatus status = MireUtf8ToCodePoint(&codePoint, in, &consumed);
         if (status != MIRE_OK) return status;
         uint32_t count = written <= *size ? (*size - written) / 2 : 0;
-        status = MireCodePointToUtf16(out == nullptr ? nullptr : out + written / 2, &count, codePoint);
+        status =
+            MireCodePointToUtf16(out == nullptr ? nullptr : out + written / 2, &count, codePoint);
         if (status != MIRE_OK) return status;
         written += count * 2;
         in += consumed;
@@ -54,7 +55,8 @@ MireStatus PlainToUtf8(char* out, uint32_t* size, const MireWChar* in) {
             units = 2;
         }
         uint32_t count = written <= *size ? *size - written : 0;
-        MireStatus status = MireCodePointToUtf8(out == nullptr ? nullptr : out + written, &count, codePoint);
+        MireStatus status =
+            MireCodePointToUtf8(out == nullptr ? nullptr : out + written, &count, codePoint);
         if (status != MIRE_OK) return status;
         written += count;
         in += units;
@@ -71,15 +73,34 @@ MireStatus PlainToUtf8(char* out, uint32_t* size, const MireWChar* in) {
 // Pieces of UTF-8 text: common characters, the lax forms the decoder accepts, and forms it
 // refuses. Random texts are runs of them.
 const char* const kNarrowPieces[] = {
-    "a", "The quick brown fox ", "0123456789abcdef0123456789ABCDEF", "\xC3\xA9", "\xD0\xB6\xD0\xB8",
-    "\xE2\x82\xAC", "\xE6\x97\xA5\xE6\x9C\xAC", "\xF0\x9F\x98\x80", "\xF4\x8F\xBF\xBF",
+    "a",
+    "The quick brown fox ",
+    "0123456789abcdef0123456789ABCDEF",
+    "\xC3\xA9",
+    "\xD0\xB6\xD0\xB8",
+    "\xE2\x82\xAC",
+    "\xE6\x97\xA5\xE6\x9C\xAC",
+    "\xF0\x9F\x98\x80",
+    "\xF4\x8F\xBF\xBF",
     "\xF0\x90\x8D\x88",
     // accepted: over-long forms (one of them a zero unit), surrogates, five and six bytes,
     // following bytes that are not continuation bytes
-    "\xC0\x80", "\xC1\x81", "\xE0\x80\xAF", "\xF0\x80\x80\xAF", "\xED\xA0\x80",
-    "\xF8\x80\x80\x80\xAF", "\xFC\x80\x80\x80\x80\xAF", "\xC2\x41", "\xE2\x41\x42",
+    "\xC0\x80",
+    "\xC1\x81",
+    "\xE0\x80\xAF",
+    "\xF0\x80\x80\xAF",
+    "\xED\xA0\x80",
+    "\xF8\x80\x80\x80\xAF",
+    "\xFC\x80\x80\x80\x80\xAF",
+    "\xC2\x41",
+    "\xE2\x41\x42",
     // refused: a value above 0x10FFFF, a lone continuation byte, invalid leads
-    "\xF4\x90\x80\x80", "\xF7\xBF\xBF\xBF", "\x80", "\xBF", "\xFE", "\xFF",
+    "\xF4\x90\x80\x80",
+    "\xF7\xBF\xBF\xBF",
+    "\x80",
+    "\xBF",
+    "\xFE",
+    "\xFF",
     "\xF8\x88\x80\x80\x80",
 };
 
@@ -98,7 +119,8 @@ std::string RandomNarrow(std::mt19937& random, size_t pieces, bool wellFormed) {
 }
 
 std::u16string RandomWide(std::mt19937& random, size_t units, bool wellFormed) {
-    static const char16_t kUnits[] = {u'a', u' ', u'z', 0xE9, 0x436, 0x7FF, 0x800, 0x20AC, 0x65E5, 0xFFFF};
+    static const char16_t kUnits[] = {u'a',  u' ',  u'z',   0xE9,   0x436,
+                                      0x7FF, 0x800, 0x20AC, 0x65E5, 0xFFFF};
     std::u16string text;
     while (text.size() < units) {
         const uint32_t kind = random() % 16;
@@ -120,8 +142,10 @@ std::u16string RandomWide(std::mt19937& random, size_t units, bool wellFormed) {
 // The output sizes to try for a text whose conversion needs `needed` bytes.
 std::vector<uint32_t> Sizes(std::mt19937& random, uint32_t needed, uint32_t unit) {
     std::vector<uint32_t> sizes{0, 1, 2, 3, needed, needed + unit, needed + 64};
-    for (uint32_t less = 1; less <= 8 && less <= needed; ++less) sizes.push_back(needed - less);
-    for (int i = 0; i < 3; ++i) sizes.push_back(static_cast<uint32_t>(random() % (needed + 1)));
+    for (uint32_t less = 1; less <= 8 && less <= needed; ++less)
+        sizes.push_back(needed - less);
+    for (int i = 0; i < 3; ++i)
+        sizes.push_back(static_cast<uint32_t>(random() % (needed + 1)));
     return sizes;
 }
 
@@ -129,7 +153,8 @@ class PathTest : public ::testing::TestWithParam<int> {
   protected:
     void SetUp() override {
         if (!transcode::PathAvailable(GetParam()))
-            GTEST_SKIP() << "this processor lacks the " << transcode::PathName(GetParam()) << " path";
+            GTEST_SKIP() << "this processor lacks the " << transcode::PathName(GetParam())
+                         << " path";
     }
 
     // The path against the plain conversion: the size query, then each size.
@@ -139,12 +164,14 @@ class PathTest : public ::testing::TestWithParam<int> {
         const MireStatus plain = PlainToUtf16(nullptr, &plainSize, text.c_str());
         ASSERT_EQ(transcode::Utf8ToUtf16On(path, nullptr, &size, text.c_str()), plain);
         ASSERT_EQ(size, plainSize);
-        const uint32_t needed = plain == MIRE_OK ? plainSize : static_cast<uint32_t>(text.size() * 2 + 2);
+        const uint32_t needed =
+            plain == MIRE_OK ? plainSize : static_cast<uint32_t>(text.size() * 2 + 2);
         for (uint32_t given : Sizes(random, needed, 2)) {
             std::vector<MireWChar> expected(given / 2 + 40, 0x5A5A), actual(expected);
             uint32_t expectedSize = given, actualSize = given;
             const MireStatus want = PlainToUtf16(expected.data(), &expectedSize, text.c_str());
-            ASSERT_EQ(transcode::Utf8ToUtf16On(path, actual.data(), &actualSize, text.c_str()), want)
+            ASSERT_EQ(transcode::Utf8ToUtf16On(path, actual.data(), &actualSize, text.c_str()),
+                      want)
                 << given;
             ASSERT_EQ(actualSize, expectedSize) << given;
             ASSERT_TRUE(actual == expected) << "output differs with size " << given;
@@ -157,12 +184,14 @@ class PathTest : public ::testing::TestWithParam<int> {
         const MireStatus plain = PlainToUtf8(nullptr, &plainSize, text.c_str());
         ASSERT_EQ(transcode::Utf16ToUtf8On(path, nullptr, &size, text.c_str()), plain);
         ASSERT_EQ(size, plainSize);
-        const uint32_t needed = plain == MIRE_OK ? plainSize : static_cast<uint32_t>(text.size() * 3 + 1);
+        const uint32_t needed =
+            plain == MIRE_OK ? plainSize : static_cast<uint32_t>(text.size() * 3 + 1);
         for (uint32_t given : Sizes(random, needed, 1)) {
             std::string expected(given + 40, '\x5A'), actual(expected);
             uint32_t expectedSize = given, actualSize = given;
             const MireStatus want = PlainToUtf8(expected.data(), &expectedSize, text.c_str());
-            ASSERT_EQ(transcode::Utf16ToUtf8On(path, actual.data(), &actualSize, text.c_str()), want)
+            ASSERT_EQ(transcode::Utf16ToUtf8On(path, actual.data(), &actualSize, text.c_str()),
+                      want)
                 << given;
             ASSERT_EQ(actualSize, expectedSize) << given;
             ASSERT_TRUE(actual == expected) << "output differs with size " << given;
@@ -187,10 +216,12 @@ TEST_P(PathTest, LongTextsWithOneFault) {
     std::mt19937 random(99);
     for (size_t at : {4000u, 4095u, 4096u, 4097u, 8190u, 8191u, 8192u, 8193u, 12000u}) {
         std::string narrow;
-        while (narrow.size() < at) narrow += kNarrowPieces[random() % 10];
+        while (narrow.size() < at)
+            narrow += kNarrowPieces[random() % 10];
         narrow.resize(at);
         // Cut back to a character boundary.
-        while (!narrow.empty() && (static_cast<uint8_t>(narrow.back()) & 0xC0) == 0x80) narrow.pop_back();
+        while (!narrow.empty() && (static_cast<uint8_t>(narrow.back()) & 0xC0) == 0x80)
+            narrow.pop_back();
         if (!narrow.empty() && static_cast<uint8_t>(narrow.back()) >= 0xC0) narrow.pop_back();
         for (const char* fault : {"\x80", "\xF4\x90\x80\x80", "\xC2", "\xF8\x80\x80\x80\xAF"}) {
             CheckNarrow(narrow + fault + "tail text that follows", random);
@@ -214,12 +245,14 @@ class GuardedPages {
         SYSTEM_INFO info;
         GetSystemInfo(&info);
         page_ = info.dwPageSize;
-        base_ = static_cast<char*>(VirtualAlloc(nullptr, 2 * page_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+        base_ = static_cast<char*>(
+            VirtualAlloc(nullptr, 2 * page_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
         DWORD old = 0;
         if (base_ != nullptr) VirtualProtect(base_ + page_, page_, PAGE_NOACCESS, &old);
 #else
         page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-        void* block = mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* block =
+            mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         base_ = block == MAP_FAILED ? nullptr : static_cast<char*>(block);
         if (base_ != nullptr) mprotect(base_ + page_, page_, PROT_NONE);
 #endif
@@ -235,9 +268,15 @@ class GuardedPages {
     GuardedPages& operator=(const GuardedPages&) = delete;
 
     // The end of the readable page.
-    char* end() const { return base_ + page_; }
-    size_t page() const { return page_; }
-    bool ok() const { return base_ != nullptr; }
+    char* end() const {
+        return base_ + page_;
+    }
+    size_t page() const {
+        return page_;
+    }
+    bool ok() const {
+        return base_ != nullptr;
+    }
 
   private:
     char* base_ = nullptr;
@@ -262,17 +301,20 @@ TEST_P(PathTest, TerminatorJustBeforeAnUnreadablePage) {
         EXPECT_EQ(transcode::Utf8ToUtf16On(path, wideOut.data(), &size, narrow), sized) << length;
 
         // UTF-16: the terminator is the page's last unit.
-        const std::u16string wideText = RandomWide(random, length, length % 2 == 0).substr(0, length);
+        const std::u16string wideText =
+            RandomWide(random, length, length % 2 == 0).substr(0, length);
         auto* wide = reinterpret_cast<MireWChar*>(pages.end()) - wideText.size() - 1;
         memcpy(wide, wideText.c_str(), (wideText.size() + 1) * sizeof(MireWChar));
         size = 0;
         const MireStatus wideSized = transcode::Utf16ToUtf8On(path, nullptr, &size, wide);
         size = static_cast<uint32_t>(narrowOut.size());
-        EXPECT_EQ(transcode::Utf16ToUtf8On(path, narrowOut.data(), &size, wide), wideSized) << length;
+        EXPECT_EQ(transcode::Utf16ToUtf8On(path, narrowOut.data(), &size, wide), wideSized)
+            << length;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryPath, PathTest, ::testing::Range(0, static_cast<int>(transcode::kPathCount)),
+INSTANTIATE_TEST_SUITE_P(EveryPath, PathTest,
+                         ::testing::Range(0, static_cast<int>(transcode::kPathCount)),
                          [](const ::testing::TestParamInfo<int>& param) {
                              return std::string(transcode::PathName(param.param));
                          });
@@ -281,9 +323,11 @@ INSTANTIATE_TEST_SUITE_P(EveryPath, PathTest, ::testing::Range(0, static_cast<in
 TEST(TranscodePaths, PublicOperationsUseTheBestPath) {
     const int best = transcode::BestPath();
     EXPECT_TRUE(transcode::PathAvailable(best));
-    for (int path = best + 1; path < transcode::kPathCount; ++path) EXPECT_FALSE(transcode::PathAvailable(path));
+    for (int path = best + 1; path < transcode::kPathCount; ++path)
+        EXPECT_FALSE(transcode::PathAvailable(path));
     EXPECT_TRUE(transcode::PathAvailable(transcode::kScalarPath));
-    EXPECT_EQ(transcode::Utf8ToUtf16On(transcode::kPathCount, nullptr, nullptr, ""), MIRE_E_NOT_SUPPORTED);
+    EXPECT_EQ(transcode::Utf8ToUtf16On(transcode::kPathCount, nullptr, nullptr, ""),
+              MIRE_E_NOT_SUPPORTED);
 }
 
 }  // namespace

@@ -368,13 +368,15 @@ TEST(TextBuilder, ShortPiecesOfEveryLength) {
             const std::string before(b.buffer, b.capacity);
             const uint32_t from = b.length - back;
             MireTextBuilderAppend(&b, b.buffer + from, n);
-            EXPECT_EQ(Content(b), before.substr(0, 36) + before.substr(from, n)) << n << " " << back;
+            EXPECT_EQ(Content(b), before.substr(0, 36) + before.substr(from, n))
+                << n << " " << back;
             MireTextBuilderFree(&b);
 
             MireWideBuilder w;
             ASSERT_NE(MireWideBuilderInit(&w, 256), nullptr);
             MireWideBuilderAppend(&w, u"0123456789abcdefghijklmnopqrstuvwxyz", 0);
-            for (uint32_t i = w.length + 1; i < w.capacity / 2; ++i) w.buffer[i] = u'#';
+            for (uint32_t i = w.length + 1; i < w.capacity / 2; ++i)
+                w.buffer[i] = u'#';
             const std::u16string wideBefore(w.buffer, w.capacity / 2);
             MireWideBuilderAppend(&w, w.buffer + (w.length - back), n);
             EXPECT_EQ(Content(w), wideBefore.substr(0, 36) + wideBefore.substr(36 - back, n)) << n;
