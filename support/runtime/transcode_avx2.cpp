@@ -175,6 +175,87 @@ MIRE_AVX2 void Avx2ConvertUtf8(const uint8_t** cursor, const uint8_t* stop, Mire
                 continue;
             }
         }
+        if (stop - s >= 33 && outEnd - o >= 32) {
+            const __m256i bytes = Load256(s);
+            if (_mm256_movemask_epi8(AtLeast(bytes, 0xE0)) == 0) {
+                // One- and two-byte forms only (most Latin, Greek and Cyrillic text), 32
+                // bytes at once: each lead byte with the byte after it gives a unit.
+                const uint32_t keep = ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(
+                    _mm256_and_si256(bytes, _mm256_set1_epi8(static_cast<char>(0xC0))),
+                    _mm256_set1_epi8(static_cast<char>(0x80)))));
+                const size_t take =
+                    32 + (static_cast<uint32_t>(_mm256_movemask_epi8(AtLeast(bytes, 0xC0))) >> 31);
+                const __m256i next = Load256(s + 1);
+                for (int half = 0; half < 2; ++half) {
+                    const __m256i b0 = _mm256_cvtepu8_epi16(half == 0 ? _mm256_castsi256_si128(bytes)
+                                                                      : _mm256_extracti128_si256(bytes, 1));
+                    const __m256i b1 = _mm256_cvtepu8_epi16(half == 0 ? _mm256_castsi256_si128(next)
+                                                                      : _mm256_extracti128_si256(next, 1));
+                    const __m256i two = _mm256_or_si256(
+                        _mm256_slli_epi16(_mm256_and_si256(b0, _mm256_set1_epi16(0x1F)), 6),
+                        _mm256_and_si256(b1, low6));
+                    const __m256i unit =
+                        _mm256_blendv_epi8(two, b0, _mm256_cmpgt_epi16(_mm256_set1_epi16(0x80), b0));
+                    const uint32_t mask = keep >> (16 * half);
+                    const __m256i control = _mm256_inserti128_si256(
+                        _mm256_castsi128_si256(Load128(kPack16.control[mask & 0xFF])),
+                        Load128(kPack16.control[(mask >> 8) & 0xFF]), 1);
+                    const __m256i packed = _mm256_shuffle_epi8(unit, control);
+                    Store128(o, _mm256_castsi256_si128(packed));
+                    o += __builtin_popcount(mask & 0xFF);
+                    Store128(o, _mm256_extracti128_si256(packed, 1));
+                    o += __builtin_popcount((mask >> 8) & 0xFF);
+                }
+                s += take;
+                continue;
+            }
+            if (stop - s >= 34 && _mm256_movemask_epi8(AtLeast(bytes, 0xF0)) == 0) {
+                // No four-byte forms (CJK and most other text), 32 bytes at once: each lead
+                // byte with the two bytes after it gives a unit.
+                const __m256i contBits = _mm256_set1_epi8(static_cast<char>(0xC0));
+                const __m256i contMark = _mm256_set1_epi8(static_cast<char>(0x80));
+                const uint32_t keep = ~static_cast<uint32_t>(_mm256_movemask_epi8(
+                    _mm256_cmpeq_epi8(_mm256_and_si256(bytes, contBits), contMark)));
+                const __m256i next = Load256(s + 1);
+                const __m256i after = Load256(s + 2);
+                // The continuation bytes after the block (at 32 and 33) end its last character.
+                const uint32_t trailing = static_cast<uint32_t>(_mm256_movemask_epi8(
+                                              _mm256_cmpeq_epi8(_mm256_and_si256(after, contBits), contMark))) >>
+                                          30;
+                const size_t take = 32 + static_cast<size_t>(__builtin_ctz((~trailing & 3) | 4));
+                for (int half = 0; half < 2; ++half) {
+                    const __m256i b0 = _mm256_cvtepu8_epi16(half == 0 ? _mm256_castsi256_si128(bytes)
+                                                                      : _mm256_extracti128_si256(bytes, 1));
+                    const __m256i c1 = _mm256_and_si256(
+                        _mm256_cvtepu8_epi16(half == 0 ? _mm256_castsi256_si128(next)
+                                                       : _mm256_extracti128_si256(next, 1)),
+                        low6);
+                    const __m256i c2 = _mm256_and_si256(
+                        _mm256_cvtepu8_epi16(half == 0 ? _mm256_castsi256_si128(after)
+                                                       : _mm256_extracti128_si256(after, 1)),
+                        low6);
+                    const __m256i two = _mm256_or_si256(
+                        _mm256_slli_epi16(_mm256_and_si256(b0, _mm256_set1_epi16(0x1F)), 6), c1);
+                    const __m256i three =
+                        _mm256_or_si256(_mm256_slli_epi16(b0, 12),
+                                        _mm256_or_si256(_mm256_slli_epi16(c1, 6), c2));
+                    __m256i unit = _mm256_blendv_epi8(two, three,
+                                                      _mm256_cmpgt_epi16(b0, _mm256_set1_epi16(0xDF)));
+                    unit = _mm256_blendv_epi8(unit, b0, _mm256_cmpgt_epi16(_mm256_set1_epi16(0x80), b0));
+                    const uint32_t mask = keep >> (16 * half);
+                    const __m256i control = _mm256_inserti128_si256(
+                        _mm256_castsi128_si256(Load128(kPack16.control[mask & 0xFF])),
+                        Load128(kPack16.control[(mask >> 8) & 0xFF]), 1);
+                    const __m256i packed = _mm256_shuffle_epi8(unit, control);
+                    Store128(o, _mm256_castsi256_si128(packed));
+                    o += __builtin_popcount(mask & 0xFF);
+                    Store128(o, _mm256_extracti128_si256(packed, 1));
+                    o += __builtin_popcount((mask >> 8) & 0xFF);
+                }
+                s += take;
+                continue;
+            }
+        }
         // A block reads 16 bytes and the three after them, and stores 16 units.
         if (stop - s < 19 || outEnd - o < 16) break;
         const __m128i v0 = Load128(s);
