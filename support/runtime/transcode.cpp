@@ -629,7 +629,14 @@ MireStatus Utf16ToUtf8Body(const MireWChar* in, size_t units, char* out, uint32_
             }
         }
 #endif
-        if (units == SIZE_MAX) units = WideLength<Ops>(p, kWideChunk);
+        if (units == SIZE_MAX) {
+#if !defined(MIRE_EXACT_SCANS)
+            if constexpr (Ops::kBlocks) {
+                if ((reinterpret_cast<uintptr_t>(p) & 1) == 0) units = transcode::Avx2WideLength(p, kWideChunk);
+            }
+#endif
+            if (units == SIZE_MAX) units = WideLength<Ops>(p, kWideChunk);
+        }
         const MireWChar* end = p + units;
         const MireStatus status = out == nullptr ? CountUtf8<Ops>(&p, end, &counted)
                                                  : WriteUtf8<Ops>(&p, end, out, *size, &written);

@@ -80,6 +80,27 @@ struct Pack2Table {
 };
 constexpr Pack2Table kPack2;
 
+// Shuffles that pack four units of one to three bytes each. The source holds each unit's
+// first and second byte in bytes 2i and 2i + 1 and its third in byte 8 + i; the index has
+// bit i set for a unit of two or more bytes and bit 4 + i for one of three.
+struct Pack3Table {
+    alignas(16) uint8_t control[256][16];
+    constexpr Pack3Table() : control() {
+        for (int index = 0; index < 256; ++index) {
+            int at = 0;
+            for (int unit = 0; unit < 4; ++unit) {
+                control[index][at++] = static_cast<uint8_t>(2 * unit);
+                if ((index >> unit) & 1) control[index][at++] = static_cast<uint8_t>(2 * unit + 1);
+                if ((index >> (4 + unit)) & 1)
+                    control[index][at++] = static_cast<uint8_t>(8 + unit);
+            }
+            while (at < 16)
+                control[index][at++] = 0x80;
+        }
+    }
+};
+constexpr Pack3Table kPack3;
+
 // Bytes at or above `bound`, as unsigned numbers.
 MIRE_AVX2 inline __m256i AtLeast(__m256i bytes, uint8_t bound) {
     return _mm256_cmpeq_epi8(_mm256_max_epu8(bytes, _mm256_set1_epi8(static_cast<char>(bound))),
@@ -97,6 +118,79 @@ MIRE_AVX2 inline __m128i Load128(const void* p) {
 }
 MIRE_AVX2 inline void Store128(void* p, __m128i v) {
     _mm_storeu_si128(static_cast<__m128i*>(p), v);
+}
+
+// Converts blocks of eight units in 32-bit lanes, which takes surrogate pairs too, while the
+// blocks hold a surrogate (text with characters above 0xFFFF throughout). Always converts
+// at least one block; the caller has checked the room and input for it.
+MIRE_AVX2 void SurrogateBlocks(const MireWChar** cursor, const MireWChar* stop, char** out,
+                               const char* outEnd) {
+    const MireWChar* p = *cursor;
+    char* o = *out;
+    do {
+        const __m128i eight = Load128(p);
+        const __m256i units = _mm256_cvtepu16_epi32(eight);
+        const __m256i next = _mm256_cvtepu16_epi32(Load128(p + 1));
+        const __m256i kind = _mm256_and_si256(units, _mm256_set1_epi32(0xFC00));
+        const __m256i high = _mm256_cmpeq_epi32(kind, _mm256_set1_epi32(0xD800));
+        const __m256i low = _mm256_cmpeq_epi32(kind, _mm256_set1_epi32(0xDC00));
+        const __m256i pairValue = _mm256_add_epi32(
+            _mm256_or_si256(
+                _mm256_slli_epi32(_mm256_and_si256(units, _mm256_set1_epi32(0x3FF)), 10),
+                _mm256_and_si256(next, _mm256_set1_epi32(0x3FF))),
+            _mm256_set1_epi32(0x10000));
+        const __m256i value = _mm256_blendv_epi8(units, pairValue, high);
+        const __m256i low6 = _mm256_set1_epi32(0x3F);
+        // The four-byte form with its lead bits left out, first byte lowest.
+        const __m256i full = _mm256_or_si256(
+            _mm256_or_si256(_mm256_set1_epi32(static_cast<int>(0x80808080u)),
+                            _mm256_srli_epi32(value, 18)),
+            _mm256_or_si256(
+                _mm256_slli_epi32(_mm256_and_si256(_mm256_srli_epi32(value, 12), low6), 8),
+                _mm256_or_si256(
+                    _mm256_slli_epi32(_mm256_and_si256(_mm256_srli_epi32(value, 6), low6), 16),
+                    _mm256_slli_epi32(_mm256_and_si256(value, low6), 24))));
+        // Bytes per lane: 1 to 4, and 0 for a low surrogate (its pair's lane has them).
+        __m256i length = _mm256_sub_epi32(
+            _mm256_set1_epi32(1),
+            _mm256_add_epi32(
+                _mm256_cmpgt_epi32(value, _mm256_set1_epi32(0x7F)),
+                _mm256_add_epi32(_mm256_cmpgt_epi32(value, _mm256_set1_epi32(0x7FF)),
+                                 _mm256_cmpgt_epi32(value, _mm256_set1_epi32(0xFFFF)))));
+        length = _mm256_andnot_si256(low, length);
+        const __m256i missing = _mm256_sub_epi32(_mm256_set1_epi32(4), length);
+        // The last `length` bytes of the full form, with the lead bits of that length.
+        const __m256i lead = _mm256_and_si256(_mm256_sllv_epi32(_mm256_set1_epi32(0xF0), missing),
+                                              _mm256_set1_epi32(0x70));
+        __m256i encoded =
+            _mm256_or_si256(_mm256_srlv_epi32(full, _mm256_slli_epi32(missing, 3)), lead);
+        encoded =
+            _mm256_blendv_epi8(encoded, value, _mm256_cmpgt_epi32(_mm256_set1_epi32(0x80), value));
+        // The lengths as bytes, four per half, to index the tables and advance the output.
+        const __m256i lengths16 = _mm256_packus_epi32(length, length);
+        const __m256i lengths8 = _mm256_packus_epi16(lengths16, lengths16);
+        const uint32_t first =
+            static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_castsi256_si128(lengths8)));
+        const uint32_t second =
+            static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(lengths8, 1)));
+        const __m256i control = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(Load128(kPack32.control[((first * 0x190501u) >> 16) & 0xFF])),
+            Load128(kPack32.control[((second * 0x190501u) >> 16) & 0xFF]), 1);
+        const __m256i packed = _mm256_shuffle_epi8(encoded, control);
+        Store128(o, _mm256_castsi256_si128(packed));
+        o += (first * 0x01010101u) >> 24;
+        Store128(o, _mm256_extracti128_si256(packed, 1));
+        o += (second * 0x01010101u) >> 24;
+        // A high surrogate in the last lane took the unit after the block.
+        p += 8 + (static_cast<uint32_t>(_mm256_movemask_epi8(high)) >> 31);
+    } while (
+        stop - p >= 9 && outEnd - o >= 32 &&
+        !_mm_testz_si128(
+            _mm_cmpeq_epi16(_mm_and_si128(Load128(p), _mm_set1_epi16(static_cast<short>(0xF800))),
+                            _mm_set1_epi16(static_cast<short>(0xD800))),
+            _mm_set1_epi16(-1)));
+    *cursor = p;
+    *out = o;
 }
 
 }  // namespace
@@ -187,15 +281,17 @@ MIRE_AVX2 void Avx2ConvertUtf8(const uint8_t** cursor, const uint8_t* stop, Mire
                     32 + (static_cast<uint32_t>(_mm256_movemask_epi8(AtLeast(bytes, 0xC0))) >> 31);
                 const __m256i next = Load256(s + 1);
                 for (int half = 0; half < 2; ++half) {
-                    const __m256i b0 = _mm256_cvtepu8_epi16(half == 0 ? _mm256_castsi256_si128(bytes)
-                                                                      : _mm256_extracti128_si256(bytes, 1));
-                    const __m256i b1 = _mm256_cvtepu8_epi16(half == 0 ? _mm256_castsi256_si128(next)
-                                                                      : _mm256_extracti128_si256(next, 1));
+                    const __m256i b0 =
+                        _mm256_cvtepu8_epi16(half == 0 ? _mm256_castsi256_si128(bytes)
+                                                       : _mm256_extracti128_si256(bytes, 1));
+                    const __m256i b1 =
+                        _mm256_cvtepu8_epi16(half == 0 ? _mm256_castsi256_si128(next)
+                                                       : _mm256_extracti128_si256(next, 1));
                     const __m256i two = _mm256_or_si256(
                         _mm256_slli_epi16(_mm256_and_si256(b0, _mm256_set1_epi16(0x1F)), 6),
                         _mm256_and_si256(b1, low6));
-                    const __m256i unit =
-                        _mm256_blendv_epi8(two, b0, _mm256_cmpgt_epi16(_mm256_set1_epi16(0x80), b0));
+                    const __m256i unit = _mm256_blendv_epi8(
+                        two, b0, _mm256_cmpgt_epi16(_mm256_set1_epi16(0x80), b0));
                     const uint32_t mask = keep >> (16 * half);
                     const __m256i control = _mm256_inserti128_si256(
                         _mm256_castsi128_si256(Load128(kPack16.control[mask & 0xFF])),
@@ -219,13 +315,15 @@ MIRE_AVX2 void Avx2ConvertUtf8(const uint8_t** cursor, const uint8_t* stop, Mire
                 const __m256i next = Load256(s + 1);
                 const __m256i after = Load256(s + 2);
                 // The continuation bytes after the block (at 32 and 33) end its last character.
-                const uint32_t trailing = static_cast<uint32_t>(_mm256_movemask_epi8(
-                                              _mm256_cmpeq_epi8(_mm256_and_si256(after, contBits), contMark))) >>
-                                          30;
+                const uint32_t trailing =
+                    static_cast<uint32_t>(_mm256_movemask_epi8(
+                        _mm256_cmpeq_epi8(_mm256_and_si256(after, contBits), contMark))) >>
+                    30;
                 const size_t take = 32 + static_cast<size_t>(__builtin_ctz((~trailing & 3) | 4));
                 for (int half = 0; half < 2; ++half) {
-                    const __m256i b0 = _mm256_cvtepu8_epi16(half == 0 ? _mm256_castsi256_si128(bytes)
-                                                                      : _mm256_extracti128_si256(bytes, 1));
+                    const __m256i b0 =
+                        _mm256_cvtepu8_epi16(half == 0 ? _mm256_castsi256_si128(bytes)
+                                                       : _mm256_extracti128_si256(bytes, 1));
                     const __m256i c1 = _mm256_and_si256(
                         _mm256_cvtepu8_epi16(half == 0 ? _mm256_castsi256_si128(next)
                                                        : _mm256_extracti128_si256(next, 1)),
@@ -236,12 +334,12 @@ MIRE_AVX2 void Avx2ConvertUtf8(const uint8_t** cursor, const uint8_t* stop, Mire
                         low6);
                     const __m256i two = _mm256_or_si256(
                         _mm256_slli_epi16(_mm256_and_si256(b0, _mm256_set1_epi16(0x1F)), 6), c1);
-                    const __m256i three =
-                        _mm256_or_si256(_mm256_slli_epi16(b0, 12),
-                                        _mm256_or_si256(_mm256_slli_epi16(c1, 6), c2));
-                    __m256i unit = _mm256_blendv_epi8(two, three,
-                                                      _mm256_cmpgt_epi16(b0, _mm256_set1_epi16(0xDF)));
-                    unit = _mm256_blendv_epi8(unit, b0, _mm256_cmpgt_epi16(_mm256_set1_epi16(0x80), b0));
+                    const __m256i three = _mm256_or_si256(
+                        _mm256_slli_epi16(b0, 12), _mm256_or_si256(_mm256_slli_epi16(c1, 6), c2));
+                    __m256i unit = _mm256_blendv_epi8(
+                        two, three, _mm256_cmpgt_epi16(b0, _mm256_set1_epi16(0xDF)));
+                    unit = _mm256_blendv_epi8(unit, b0,
+                                              _mm256_cmpgt_epi16(_mm256_set1_epi16(0x80), b0));
                     const uint32_t mask = keep >> (16 * half);
                     const __m256i control = _mm256_inserti128_si256(
                         _mm256_castsi128_si256(Load128(kPack16.control[mask & 0xFF])),
@@ -439,6 +537,63 @@ MIRE_AVX2 void Avx2ConvertUtf16(const MireWChar** cursor, const MireWChar* stop,
                 continue;
             }
         }
+        if (stop - p >= 16 && outEnd - o >= 64) {
+            const __m256i units = Load256(p);
+            const __m256i surrogate = _mm256_cmpeq_epi16(
+                _mm256_and_si256(units, _mm256_set1_epi16(static_cast<short>(0xF800))),
+                _mm256_set1_epi16(static_cast<short>(0xD800)));
+            if (_mm256_testz_si256(surrogate, surrogate)) {
+                // No surrogates: one to three bytes each, sixteen units at once. Each unit's
+                // first two bytes are made in one 16-bit lane, its third in another.
+                const __m256i zero = _mm256_setzero_si256();
+                const __m256i low6 = _mm256_set1_epi16(0x3F);
+                const __m256i one = _mm256_cmpeq_epi16(_mm256_and_si256(units, ff80), zero);
+                const __m256i three = _mm256_xor_si256(
+                    _mm256_cmpeq_epi16(
+                        _mm256_and_si256(units, _mm256_set1_epi16(static_cast<short>(0xF800))),
+                        zero),
+                    _mm256_set1_epi16(-1));
+                const __m256i last =
+                    _mm256_or_si256(_mm256_set1_epi16(0x80), _mm256_and_si256(units, low6));
+                const __m256i middle = _mm256_or_si256(
+                    _mm256_set1_epi16(0x80), _mm256_and_si256(_mm256_srli_epi16(units, 6), low6));
+                __m256i first = _mm256_blendv_epi8(
+                    _mm256_or_si256(_mm256_set1_epi16(0xC0), _mm256_srli_epi16(units, 6)),
+                    _mm256_or_si256(_mm256_set1_epi16(0xE0), _mm256_srli_epi16(units, 12)), three);
+                first = _mm256_blendv_epi8(first, units, one);
+                const __m256i second = _mm256_blendv_epi8(last, middle, three);
+                const __m256i pairs = _mm256_or_si256(
+                    _mm256_and_si256(first, _mm256_set1_epi16(0xFF)), _mm256_slli_epi16(second, 8));
+                const __m256i thirds = _mm256_packus_epi16(last, last);
+                const __m256i groupA = _mm256_unpacklo_epi64(pairs, thirds);
+                const __m256i groupB = _mm256_unpackhi_epi64(pairs, _mm256_slli_si256(thirds, 4));
+                const uint32_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(
+                    _mm256_packs_epi16(_mm256_xor_si256(one, _mm256_set1_epi16(-1)), three)));
+                // Per group of four units: bits 0-3 two or more bytes, bits 4-7 three.
+                const uint32_t i0 = (mask & 0xF) | ((mask >> 4) & 0xF0);
+                const uint32_t i1 = ((mask >> 4) & 0xF) | ((mask >> 8) & 0xF0);
+                const uint32_t i2 = ((mask >> 16) & 0xF) | ((mask >> 20) & 0xF0);
+                const uint32_t i3 = ((mask >> 20) & 0xF) | ((mask >> 24) & 0xF0);
+                const __m256i packedA = _mm256_shuffle_epi8(
+                    groupA,
+                    _mm256_inserti128_si256(_mm256_castsi128_si256(Load128(kPack3.control[i0])),
+                                            Load128(kPack3.control[i2]), 1));
+                const __m256i packedB = _mm256_shuffle_epi8(
+                    groupB,
+                    _mm256_inserti128_si256(_mm256_castsi128_si256(Load128(kPack3.control[i1])),
+                                            Load128(kPack3.control[i3]), 1));
+                Store128(o, _mm256_castsi256_si128(packedA));
+                o += 4 + __builtin_popcount(i0);
+                Store128(o, _mm256_castsi256_si128(packedB));
+                o += 4 + __builtin_popcount(i1);
+                Store128(o, _mm256_extracti128_si256(packedA, 1));
+                o += 4 + __builtin_popcount(i2);
+                Store128(o, _mm256_extracti128_si256(packedB, 1));
+                o += 4 + __builtin_popcount(i3);
+                p += 16;
+                continue;
+            }
+        }
         const __m128i eight = Load128(p);
         if (_mm_testz_si128(eight, _mm_set1_epi16(static_cast<short>(0xF800)))) {
             // One or two bytes each: the two-byte form of every unit, then the second byte
@@ -458,63 +613,33 @@ MIRE_AVX2 void Avx2ConvertUtf16(const MireWChar** cursor, const MireWChar* stop,
             p += 8;
             continue;
         }
-        const __m256i units = _mm256_cvtepu16_epi32(eight);
-        const __m256i next = _mm256_cvtepu16_epi32(Load128(p + 1));
-        const __m256i kind = _mm256_and_si256(units, _mm256_set1_epi32(0xFC00));
-        const __m256i high = _mm256_cmpeq_epi32(kind, _mm256_set1_epi32(0xD800));
-        const __m256i low = _mm256_cmpeq_epi32(kind, _mm256_set1_epi32(0xDC00));
-        const __m256i pairValue = _mm256_add_epi32(
-            _mm256_or_si256(
-                _mm256_slli_epi32(_mm256_and_si256(units, _mm256_set1_epi32(0x3FF)), 10),
-                _mm256_and_si256(next, _mm256_set1_epi32(0x3FF))),
-            _mm256_set1_epi32(0x10000));
-        const __m256i value = _mm256_blendv_epi8(units, pairValue, high);
-        const __m256i low6 = _mm256_set1_epi32(0x3F);
-        // The four-byte form with its lead bits left out, first byte lowest.
-        const __m256i full = _mm256_or_si256(
-            _mm256_or_si256(_mm256_set1_epi32(static_cast<int>(0x80808080u)),
-                            _mm256_srli_epi32(value, 18)),
-            _mm256_or_si256(
-                _mm256_slli_epi32(_mm256_and_si256(_mm256_srli_epi32(value, 12), low6), 8),
-                _mm256_or_si256(
-                    _mm256_slli_epi32(_mm256_and_si256(_mm256_srli_epi32(value, 6), low6), 16),
-                    _mm256_slli_epi32(_mm256_and_si256(value, low6), 24))));
-        // Bytes per lane: 1 to 4, and 0 for a low surrogate (its pair's lane has them).
-        __m256i length = _mm256_sub_epi32(
-            _mm256_set1_epi32(1),
-            _mm256_add_epi32(
-                _mm256_cmpgt_epi32(value, _mm256_set1_epi32(0x7F)),
-                _mm256_add_epi32(_mm256_cmpgt_epi32(value, _mm256_set1_epi32(0x7FF)),
-                                 _mm256_cmpgt_epi32(value, _mm256_set1_epi32(0xFFFF)))));
-        length = _mm256_andnot_si256(low, length);
-        const __m256i missing = _mm256_sub_epi32(_mm256_set1_epi32(4), length);
-        // The last `length` bytes of the full form, with the lead bits of that length.
-        const __m256i lead = _mm256_and_si256(_mm256_sllv_epi32(_mm256_set1_epi32(0xF0), missing),
-                                              _mm256_set1_epi32(0x70));
-        __m256i encoded =
-            _mm256_or_si256(_mm256_srlv_epi32(full, _mm256_slli_epi32(missing, 3)), lead);
-        encoded =
-            _mm256_blendv_epi8(encoded, value, _mm256_cmpgt_epi32(_mm256_set1_epi32(0x80), value));
-        // The lengths as bytes, four per half, to index the tables and advance the output.
-        const __m256i lengths16 = _mm256_packus_epi32(length, length);
-        const __m256i lengths8 = _mm256_packus_epi16(lengths16, lengths16);
-        const uint32_t first =
-            static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_castsi256_si128(lengths8)));
-        const uint32_t second =
-            static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(lengths8, 1)));
-        const __m256i control = _mm256_inserti128_si256(
-            _mm256_castsi128_si256(Load128(kPack32.control[((first * 0x190501u) >> 16) & 0xFF])),
-            Load128(kPack32.control[((second * 0x190501u) >> 16) & 0xFF]), 1);
-        const __m256i packed = _mm256_shuffle_epi8(encoded, control);
-        Store128(o, _mm256_castsi256_si128(packed));
-        o += (first * 0x01010101u) >> 24;
-        Store128(o, _mm256_extracti128_si256(packed, 1));
-        o += (second * 0x01010101u) >> 24;
-        // A high surrogate in the last lane took the unit after the block.
-        p += 8 + (static_cast<uint32_t>(_mm256_movemask_epi8(high)) >> 31);
+        // Blocks with surrogates, as long as they come.
+        SurrogateBlocks(&p, stop, &o, outEnd);
     }
     *cursor = p;
     *out = o;
+}
+
+__attribute__((no_sanitize_address)) MIRE_AVX2 size_t Avx2WideLength(const MireWChar* text,
+                                                                     size_t limit) {
+    const MireWChar* p = text;
+    const MireWChar* const stop = text + limit;
+    while ((reinterpret_cast<uintptr_t>(p) & 31) != 0) {
+        if (p == stop || *p == 0) return static_cast<size_t>(p - text);
+        ++p;
+    }
+    const __m256i zero = _mm256_setzero_si256();
+    while (stop - p >= 16) {
+        const int mask = _mm256_movemask_epi8(
+            _mm256_cmpeq_epi16(_mm256_load_si256(reinterpret_cast<const __m256i*>(p)), zero));
+        if (mask != 0)
+            return static_cast<size_t>(p - text) +
+                   (__builtin_ctz(static_cast<uint32_t>(mask)) >> 1);
+        p += 16;
+    }
+    while (p != stop && *p != 0)
+        ++p;
+    return static_cast<size_t>(p - text);
 }
 
 __attribute__((no_sanitize_address)) MIRE_AVX2 void Avx2AsciiRun(const MireWChar** cursor,

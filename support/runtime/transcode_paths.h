@@ -48,6 +48,10 @@ const MireWChar* Avx2CheckUtf16(const MireWChar* p, const MireWChar* limit, uint
 // converts; the unit at `stop` is readable).
 void Avx2ConvertUtf16(const MireWChar** p, const MireWChar* stop, char** out, const char* outEnd);
 
+// The number of units before the terminator of a UTF-16 text, or `limit` when there are at
+// least that many; reads aligned 32-byte blocks, which never cross a page (see WideLength).
+size_t Avx2WideLength(const MireWChar* text, size_t limit);
+
 // Converts (with `out`) or counts (without) the ASCII at the start of the UTF-16 text `*p`,
 // 32 units at a time, and stops at a block with another unit or the terminator. Its loads
 // are aligned, so they never cross into a page the text does not reach. With `out`, it
