@@ -632,7 +632,8 @@ MireStatus Utf16ToUtf8Body(const MireWChar* in, size_t units, char* out, uint32_
         if (units == SIZE_MAX) {
 #if !defined(MIRE_EXACT_SCANS)
             if constexpr (Ops::kBlocks) {
-                if ((reinterpret_cast<uintptr_t>(p) & 1) == 0) units = transcode::Avx2WideLength(p, kWideChunk);
+                if ((reinterpret_cast<uintptr_t>(p) & 1) == 0)
+                    units = transcode::Avx2WideLength(p, kWideChunk);
             }
 #endif
             if (units == SIZE_MAX) units = WideLength<Ops>(p, kWideChunk);
