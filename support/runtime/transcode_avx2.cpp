@@ -120,6 +120,37 @@ MIRE_AVX2 inline void Store128(void* p, __m128i v) {
     _mm_storeu_si128(static_cast<__m128i*>(p), v);
 }
 
+// The continuation bytes (10xxxxxx) among `bytes`.
+MIRE_AVX2 inline __m256i Continuations(__m256i bytes) {
+    return _mm256_cmpeq_epi8(_mm256_and_si256(bytes, _mm256_set1_epi8(static_cast<char>(0xC0))),
+                             _mm256_set1_epi8(static_cast<char>(0x80)));
+}
+MIRE_AVX2 inline __m128i Continuations(__m128i bytes) {
+    return _mm_cmpeq_epi8(_mm_and_si128(bytes, _mm_set1_epi8(static_cast<char>(0xC0))),
+                          _mm_set1_epi8(static_cast<char>(0x80)));
+}
+
+// The value of a two-byte form from its lead bytes (16-bit lanes) and the low six bits of
+// the bytes after them.
+MIRE_AVX2 inline __m256i TwoByteValue(__m256i lead, __m256i next6) {
+    return _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(lead, _mm256_set1_epi16(0x1F)), 6),
+                           next6);
+}
+
+// Stores the lanes of `units` whose bits are set in the 16-bit `keep`, packed together at *o,
+// and advances *o past them. Stores 16 units in all, the last 8 from the place where the
+// first half's kept lanes end.
+MIRE_AVX2 inline void StoreKept(MireWChar** o, __m256i units, uint32_t keep) {
+    const __m256i control =
+        _mm256_inserti128_si256(_mm256_castsi128_si256(Load128(kPack16.control[keep & 0xFF])),
+                                Load128(kPack16.control[(keep >> 8) & 0xFF]), 1);
+    const __m256i packed = _mm256_shuffle_epi8(units, control);
+    Store128(*o, _mm256_castsi256_si128(packed));
+    *o += __builtin_popcount(keep & 0xFF);
+    Store128(*o, _mm256_extracti128_si256(packed, 1));
+    *o += __builtin_popcount((keep >> 8) & 0xFF);
+}
+
 // Converts blocks of eight units in 32-bit lanes, which takes surrogate pairs too, while the
 // blocks hold a surrogate (text with characters above 0xFFFF throughout). Always converts
 // at least one block; the caller has checked the room and input for it.
@@ -222,9 +253,7 @@ MIRE_AVX2 const uint8_t* Avx2CheckUtf8(const uint8_t* s, const uint8_t* limit, u
         const __m256i before1 = _mm256_alignr_epi8(bytes, joined, 15);
         const __m256i before2 = _mm256_alignr_epi8(bytes, joined, 14);
         const __m256i before3 = _mm256_alignr_epi8(bytes, joined, 13);
-        const __m256i continuation =
-            _mm256_cmpeq_epi8(_mm256_and_si256(bytes, _mm256_set1_epi8(static_cast<char>(0xC0))),
-                              _mm256_set1_epi8(static_cast<char>(0x80)));
+        const __m256i continuation = Continuations(bytes);
         const __m256i expected =
             _mm256_or_si256(AtLeast(before1, 0xC0),
                             _mm256_or_si256(AtLeast(before2, 0xE0), AtLeast(before3, 0xF0)));
@@ -274,9 +303,8 @@ MIRE_AVX2 void Avx2ConvertUtf8(const uint8_t** cursor, const uint8_t* stop, Mire
             if (_mm256_movemask_epi8(AtLeast(bytes, 0xE0)) == 0) {
                 // One- and two-byte forms only (most Latin, Greek and Cyrillic text), 32
                 // bytes at once: each lead byte with the byte after it gives a unit.
-                const uint32_t keep = ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(
-                    _mm256_and_si256(bytes, _mm256_set1_epi8(static_cast<char>(0xC0))),
-                    _mm256_set1_epi8(static_cast<char>(0x80)))));
+                const uint32_t keep =
+                    ~static_cast<uint32_t>(_mm256_movemask_epi8(Continuations(bytes)));
                 const size_t take =
                     32 + (static_cast<uint32_t>(_mm256_movemask_epi8(AtLeast(bytes, 0xC0))) >> 31);
                 const __m256i next = Load256(s + 1);
@@ -287,20 +315,11 @@ MIRE_AVX2 void Avx2ConvertUtf8(const uint8_t** cursor, const uint8_t* stop, Mire
                     const __m256i b1 =
                         _mm256_cvtepu8_epi16(half == 0 ? _mm256_castsi256_si128(next)
                                                        : _mm256_extracti128_si256(next, 1));
-                    const __m256i two = _mm256_or_si256(
-                        _mm256_slli_epi16(_mm256_and_si256(b0, _mm256_set1_epi16(0x1F)), 6),
-                        _mm256_and_si256(b1, low6));
+                    const __m256i two = TwoByteValue(b0, _mm256_and_si256(b1, low6));
                     const __m256i unit = _mm256_blendv_epi8(
                         two, b0, _mm256_cmpgt_epi16(_mm256_set1_epi16(0x80), b0));
                     const uint32_t mask = keep >> (16 * half);
-                    const __m256i control = _mm256_inserti128_si256(
-                        _mm256_castsi128_si256(Load128(kPack16.control[mask & 0xFF])),
-                        Load128(kPack16.control[(mask >> 8) & 0xFF]), 1);
-                    const __m256i packed = _mm256_shuffle_epi8(unit, control);
-                    Store128(o, _mm256_castsi256_si128(packed));
-                    o += __builtin_popcount(mask & 0xFF);
-                    Store128(o, _mm256_extracti128_si256(packed, 1));
-                    o += __builtin_popcount((mask >> 8) & 0xFF);
+                    StoreKept(&o, unit, mask);
                 }
                 s += take;
                 continue;
@@ -308,17 +327,13 @@ MIRE_AVX2 void Avx2ConvertUtf8(const uint8_t** cursor, const uint8_t* stop, Mire
             if (stop - s >= 34 && _mm256_movemask_epi8(AtLeast(bytes, 0xF0)) == 0) {
                 // No four-byte forms (CJK and most other text), 32 bytes at once: each lead
                 // byte with the two bytes after it gives a unit.
-                const __m256i contBits = _mm256_set1_epi8(static_cast<char>(0xC0));
-                const __m256i contMark = _mm256_set1_epi8(static_cast<char>(0x80));
-                const uint32_t keep = ~static_cast<uint32_t>(_mm256_movemask_epi8(
-                    _mm256_cmpeq_epi8(_mm256_and_si256(bytes, contBits), contMark)));
+                const uint32_t keep =
+                    ~static_cast<uint32_t>(_mm256_movemask_epi8(Continuations(bytes)));
                 const __m256i next = Load256(s + 1);
                 const __m256i after = Load256(s + 2);
                 // The continuation bytes after the block (at 32 and 33) end its last character.
                 const uint32_t trailing =
-                    static_cast<uint32_t>(_mm256_movemask_epi8(
-                        _mm256_cmpeq_epi8(_mm256_and_si256(after, contBits), contMark))) >>
-                    30;
+                    static_cast<uint32_t>(_mm256_movemask_epi8(Continuations(after))) >> 30;
                 const size_t take = 32 + static_cast<size_t>(__builtin_ctz((~trailing & 3) | 4));
                 for (int half = 0; half < 2; ++half) {
                     const __m256i b0 =
@@ -332,8 +347,7 @@ MIRE_AVX2 void Avx2ConvertUtf8(const uint8_t** cursor, const uint8_t* stop, Mire
                         _mm256_cvtepu8_epi16(half == 0 ? _mm256_castsi256_si128(after)
                                                        : _mm256_extracti128_si256(after, 1)),
                         low6);
-                    const __m256i two = _mm256_or_si256(
-                        _mm256_slli_epi16(_mm256_and_si256(b0, _mm256_set1_epi16(0x1F)), 6), c1);
+                    const __m256i two = TwoByteValue(b0, c1);
                     const __m256i three = _mm256_or_si256(
                         _mm256_slli_epi16(b0, 12), _mm256_or_si256(_mm256_slli_epi16(c1, 6), c2));
                     __m256i unit = _mm256_blendv_epi8(
@@ -341,14 +355,7 @@ MIRE_AVX2 void Avx2ConvertUtf8(const uint8_t** cursor, const uint8_t* stop, Mire
                     unit = _mm256_blendv_epi8(unit, b0,
                                               _mm256_cmpgt_epi16(_mm256_set1_epi16(0x80), b0));
                     const uint32_t mask = keep >> (16 * half);
-                    const __m256i control = _mm256_inserti128_si256(
-                        _mm256_castsi128_si256(Load128(kPack16.control[mask & 0xFF])),
-                        Load128(kPack16.control[(mask >> 8) & 0xFF]), 1);
-                    const __m256i packed = _mm256_shuffle_epi8(unit, control);
-                    Store128(o, _mm256_castsi256_si128(packed));
-                    o += __builtin_popcount(mask & 0xFF);
-                    Store128(o, _mm256_extracti128_si256(packed, 1));
-                    o += __builtin_popcount((mask >> 8) & 0xFF);
+                    StoreKept(&o, unit, mask);
                 }
                 s += take;
                 continue;
@@ -358,9 +365,7 @@ MIRE_AVX2 void Avx2ConvertUtf8(const uint8_t** cursor, const uint8_t* stop, Mire
         if (stop - s < 19 || outEnd - o < 16) break;
         const __m128i v0 = Load128(s);
         const __m128i v3 = Load128(s + 3);
-        const __m128i continuation =
-            _mm_cmpeq_epi8(_mm_and_si128(v0, _mm_set1_epi8(static_cast<char>(0xC0))),
-                           _mm_set1_epi8(static_cast<char>(0x80)));
+        const __m128i continuation = Continuations(v0);
         const uint32_t fourByteLeads = static_cast<uint32_t>(_mm_movemask_epi8(AtLeast(v0, 0xF0)));
         uint32_t keep =
             (~static_cast<uint32_t>(_mm_movemask_epi8(continuation)) | (fourByteLeads << 1)) &
@@ -372,9 +377,7 @@ MIRE_AVX2 void Avx2ConvertUtf8(const uint8_t** cursor, const uint8_t* stop, Mire
             take = 15;
         } else {
             // The continuation bytes after the block belong to its last character.
-            const __m128i next =
-                _mm_cmpeq_epi8(_mm_and_si128(v3, _mm_set1_epi8(static_cast<char>(0xC0))),
-                               _mm_set1_epi8(static_cast<char>(0x80)));
+            const __m128i next = Continuations(v3);
             const uint32_t trailing = static_cast<uint32_t>(_mm_movemask_epi8(next)) >> 13;
             take += static_cast<size_t>(__builtin_ctz((~trailing & 7) | 8));
         }
@@ -382,27 +385,17 @@ MIRE_AVX2 void Avx2ConvertUtf8(const uint8_t** cursor, const uint8_t* stop, Mire
         const __m256i b1 = _mm256_cvtepu8_epi16(Load128(s + 1));
         if (_mm_movemask_epi8(AtLeast(v0, 0xE0)) == 0) {
             // One- and two-byte forms only (most Latin, Greek and Cyrillic text).
-            const __m256i two =
-                _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(b0, _mm256_set1_epi16(0x1F)), 6),
-                                _mm256_and_si256(b1, low6));
+            const __m256i two = TwoByteValue(b0, _mm256_and_si256(b1, low6));
             const __m256i unit =
                 _mm256_blendv_epi8(two, b0, _mm256_cmpgt_epi16(_mm256_set1_epi16(0x80), b0));
-            const __m256i control = _mm256_inserti128_si256(
-                _mm256_castsi128_si256(Load128(kPack16.control[keep & 0xFF])),
-                Load128(kPack16.control[keep >> 8]), 1);
-            const __m256i packed = _mm256_shuffle_epi8(unit, control);
-            Store128(o, _mm256_castsi256_si128(packed));
-            o += __builtin_popcount(keep & 0xFF);
-            Store128(o, _mm256_extracti128_si256(packed, 1));
-            o += __builtin_popcount(keep >> 8);
+            StoreKept(&o, unit, keep);
             s += take;
             continue;
         }
         const __m256i b2 = _mm256_cvtepu8_epi16(Load128(s + 2));
         const __m256i c1 = _mm256_and_si256(b1, low6);
         const __m256i c2 = _mm256_and_si256(b2, low6);
-        const __m256i two = _mm256_or_si256(
-            _mm256_slli_epi16(_mm256_and_si256(b0, _mm256_set1_epi16(0x1F)), 6), c1);
+        const __m256i two = TwoByteValue(b0, c1);
         const __m256i tail = _mm256_or_si256(_mm256_slli_epi16(c1, 6), c2);
         const __m256i three = _mm256_or_si256(_mm256_slli_epi16(b0, 12), tail);
         const __m256i highUnit = _mm256_add_epi16(
@@ -418,14 +411,7 @@ MIRE_AVX2 void Avx2ConvertUtf8(const uint8_t** cursor, const uint8_t* stop, Mire
         unit = _mm256_blendv_epi8(unit, three, _mm256_cmpgt_epi16(b0, _mm256_set1_epi16(0xDF)));
         unit = _mm256_blendv_epi8(unit, highUnit, _mm256_cmpgt_epi16(b0, _mm256_set1_epi16(0xEF)));
         unit = _mm256_blendv_epi8(unit, b0, _mm256_cmpgt_epi16(_mm256_set1_epi16(0x80), b0));
-        const __m256i control =
-            _mm256_inserti128_si256(_mm256_castsi128_si256(Load128(kPack16.control[keep & 0xFF])),
-                                    Load128(kPack16.control[keep >> 8]), 1);
-        const __m256i packed = _mm256_shuffle_epi8(unit, control);
-        Store128(o, _mm256_castsi256_si128(packed));
-        o += __builtin_popcount(keep & 0xFF);
-        Store128(o, _mm256_extracti128_si256(packed, 1));
-        o += __builtin_popcount(keep >> 8);
+        StoreKept(&o, unit, keep);
         s += take;
     }
     *cursor = s;
