@@ -16,51 +16,47 @@
 
 namespace {
 
-void CompareUtf8ToUtf16(const std::string& narrow, uint8_t sizeByte) {
-    uint32_t needed = 0;
-    const MireStatus sized =
-        transcode::Utf8ToUtf16On(transcode::kScalarPath, nullptr, &needed, narrow.c_str());
-    const uint32_t full = sized == MIRE_OK ? needed : static_cast<uint32_t>(narrow.size() * 2 + 2);
-    const uint32_t given =
-        sizeByte == 255 ? full : static_cast<uint32_t>(uint64_t(full) * sizeByte / 255);
-    std::vector<MireWChar> expected(given / 2 + 16, 0x5A5A);
-    uint32_t expectedSize = given;
-    const MireStatus want = transcode::Utf8ToUtf16On(transcode::kScalarPath, expected.data(),
-                                                     &expectedSize, narrow.c_str());
-    for (int path = transcode::kScalarPath + 1; path < transcode::kPathCount; ++path) {
-        if (!transcode::PathAvailable(path)) continue;
-        uint32_t size = 0;
-        if (transcode::Utf8ToUtf16On(path, nullptr, &size, narrow.c_str()) != sized)
-            __builtin_trap();
-        if (sized == MIRE_OK && size != needed) __builtin_trap();
-        std::vector<MireWChar> actual(expected.size(), 0x5A5A);
-        size = given;
-        if (transcode::Utf8ToUtf16On(path, actual.data(), &size, narrow.c_str()) != want)
-            __builtin_trap();
-        if (size != expectedSize || actual != expected) __builtin_trap();
+// The two directions: the path's conversion, the output unit, the most output a text needs.
+struct ToUtf16 {
+    using Out = MireWChar;
+    static constexpr uint32_t kUnit = 2;
+    static MireStatus On(int path, Out* out, uint32_t* size, const char* in) {
+        return transcode::Utf8ToUtf16On(path, out, size, in);
     }
-}
+    static uint32_t Worst(const std::string& text) {
+        return static_cast<uint32_t>(text.size() * 2 + 2);
+    }
+};
+struct ToUtf8 {
+    using Out = char;
+    static constexpr uint32_t kUnit = 1;
+    static MireStatus On(int path, Out* out, uint32_t* size, const MireWChar* in) {
+        return transcode::Utf16ToUtf8On(path, out, size, in);
+    }
+    static uint32_t Worst(const std::u16string& text) {
+        return static_cast<uint32_t>(text.size() * 3 + 1);
+    }
+};
 
-void CompareUtf16ToUtf8(const std::u16string& wide, uint8_t sizeByte) {
+template <typename Way, typename Text>
+void Compare(const Text& text, uint8_t sizeByte) {
     uint32_t needed = 0;
-    const MireStatus sized =
-        transcode::Utf16ToUtf8On(transcode::kScalarPath, nullptr, &needed, wide.c_str());
-    const uint32_t full = sized == MIRE_OK ? needed : static_cast<uint32_t>(wide.size() * 3 + 1);
+    const MireStatus sized = Way::On(transcode::kScalarPath, nullptr, &needed, text.c_str());
+    const uint32_t full = sized == MIRE_OK ? needed : Way::Worst(text);
     const uint32_t given =
         sizeByte == 255 ? full : static_cast<uint32_t>(uint64_t(full) * sizeByte / 255);
-    std::string expected(given + 16, '\x5A');
+    std::vector<typename Way::Out> expected(given / Way::kUnit + 16, 0x5A);
     uint32_t expectedSize = given;
-    const MireStatus want = transcode::Utf16ToUtf8On(transcode::kScalarPath, expected.data(),
-                                                     &expectedSize, wide.c_str());
+    const MireStatus want =
+        Way::On(transcode::kScalarPath, expected.data(), &expectedSize, text.c_str());
     for (int path = transcode::kScalarPath + 1; path < transcode::kPathCount; ++path) {
         if (!transcode::PathAvailable(path)) continue;
         uint32_t size = 0;
-        if (transcode::Utf16ToUtf8On(path, nullptr, &size, wide.c_str()) != sized) __builtin_trap();
+        if (Way::On(path, nullptr, &size, text.c_str()) != sized) __builtin_trap();
         if (sized == MIRE_OK && size != needed) __builtin_trap();
-        std::string actual(expected.size(), '\x5A');
+        std::vector<typename Way::Out> actual(expected.size(), 0x5A);
         size = given;
-        if (transcode::Utf16ToUtf8On(path, actual.data(), &size, wide.c_str()) != want)
-            __builtin_trap();
+        if (Way::On(path, actual.data(), &size, text.c_str()) != want) __builtin_trap();
         if (size != expectedSize || actual != expected) __builtin_trap();
     }
 }
@@ -75,11 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::string narrow(reinterpret_cast<const char*>(data), size);
     narrow = narrow.substr(0, strlen(narrow.c_str()));
-    CompareUtf8ToUtf16(narrow, sizeByte);
+    Compare<ToUtf16>(narrow, sizeByte);
     std::u16string units(size / 2, u'\0');
     memcpy(units.data(), data, units.size() * 2);
     units = units.substr(0, units.find(u'\0'));
-    CompareUtf16ToUtf8(units, sizeByte);
+    Compare<ToUtf8>(units, sizeByte);
 
     uint32_t needed = 0;
     if (MireUtf8ToUtf16(nullptr, &needed, narrow.c_str()) != MIRE_OK) return 0;

@@ -149,6 +149,41 @@ std::vector<uint32_t> Sizes(std::mt19937& random, uint32_t needed, uint32_t unit
     return sizes;
 }
 
+// The two directions, for the checks below: the plain conversion, the path's, the output
+// unit and the most output a text can need.
+template <typename Text>
+struct Direction;
+template <>
+struct Direction<std::string> {
+    using Out = MireWChar;
+    static constexpr uint32_t kUnit = 2;
+    static constexpr Out kFill = 0x5A5A;
+    static MireStatus Plain(Out* out, uint32_t* size, const char* in) {
+        return PlainToUtf16(out, size, in);
+    }
+    static MireStatus On(int path, Out* out, uint32_t* size, const char* in) {
+        return transcode::Utf8ToUtf16On(path, out, size, in);
+    }
+    static uint32_t Worst(const std::string& text) {
+        return static_cast<uint32_t>(text.size() * 2 + 2);
+    }
+};
+template <>
+struct Direction<std::u16string> {
+    using Out = char;
+    static constexpr uint32_t kUnit = 1;
+    static constexpr Out kFill = 0x5A;
+    static MireStatus Plain(Out* out, uint32_t* size, const MireWChar* in) {
+        return PlainToUtf8(out, size, in);
+    }
+    static MireStatus On(int path, Out* out, uint32_t* size, const MireWChar* in) {
+        return transcode::Utf16ToUtf8On(path, out, size, in);
+    }
+    static uint32_t Worst(const std::u16string& text) {
+        return static_cast<uint32_t>(text.size() * 3 + 1);
+    }
+};
+
 class PathTest : public ::testing::TestWithParam<int> {
   protected:
     void SetUp() override {
@@ -158,45 +193,27 @@ class PathTest : public ::testing::TestWithParam<int> {
     }
 
     // The path against the plain conversion: the size query, then each size.
-    void CheckNarrow(const std::string& text, std::mt19937& random) {
+    template <typename Text>
+    void Check(const Text& text, std::mt19937& random) {
+        using Way = Direction<Text>;
         const int path = GetParam();
         uint32_t plainSize = 7, size = 7;
-        const MireStatus plain = PlainToUtf16(nullptr, &plainSize, text.c_str());
-        ASSERT_EQ(transcode::Utf8ToUtf16On(path, nullptr, &size, text.c_str()), plain);
+        const MireStatus plain = Way::Plain(nullptr, &plainSize, text.c_str());
+        ASSERT_EQ(Way::On(path, nullptr, &size, text.c_str()), plain);
         ASSERT_EQ(size, plainSize);
-        const uint32_t needed =
-            plain == MIRE_OK ? plainSize : static_cast<uint32_t>(text.size() * 2 + 2);
-        for (uint32_t given : Sizes(random, needed, 2)) {
-            std::vector<MireWChar> expected(given / 2 + 40, 0x5A5A), actual(expected);
+        const uint32_t needed = plain == MIRE_OK ? plainSize : Way::Worst(text);
+        for (uint32_t given : Sizes(random, needed, Way::kUnit)) {
+            std::vector<typename Way::Out> expected(given / Way::kUnit + 40, Way::kFill);
+            std::vector<typename Way::Out> actual(expected);
             uint32_t expectedSize = given, actualSize = given;
-            const MireStatus want = PlainToUtf16(expected.data(), &expectedSize, text.c_str());
-            ASSERT_EQ(transcode::Utf8ToUtf16On(path, actual.data(), &actualSize, text.c_str()),
-                      want)
-                << given;
+            const MireStatus want = Way::Plain(expected.data(), &expectedSize, text.c_str());
+            ASSERT_EQ(Way::On(path, actual.data(), &actualSize, text.c_str()), want) << given;
             ASSERT_EQ(actualSize, expectedSize) << given;
             ASSERT_TRUE(actual == expected) << "output differs with size " << given;
         }
     }
-
-    void CheckWide(const std::u16string& text, std::mt19937& random) {
-        const int path = GetParam();
-        uint32_t plainSize = 7, size = 7;
-        const MireStatus plain = PlainToUtf8(nullptr, &plainSize, text.c_str());
-        ASSERT_EQ(transcode::Utf16ToUtf8On(path, nullptr, &size, text.c_str()), plain);
-        ASSERT_EQ(size, plainSize);
-        const uint32_t needed =
-            plain == MIRE_OK ? plainSize : static_cast<uint32_t>(text.size() * 3 + 1);
-        for (uint32_t given : Sizes(random, needed, 1)) {
-            std::string expected(given + 40, '\x5A'), actual(expected);
-            uint32_t expectedSize = given, actualSize = given;
-            const MireStatus want = PlainToUtf8(expected.data(), &expectedSize, text.c_str());
-            ASSERT_EQ(transcode::Utf16ToUtf8On(path, actual.data(), &actualSize, text.c_str()),
-                      want)
-                << given;
-            ASSERT_EQ(actualSize, expectedSize) << given;
-            ASSERT_TRUE(actual == expected) << "output differs with size " << given;
-        }
-    }
+    void CheckNarrow(const std::string& text, std::mt19937& random) { Check(text, random); }
+    void CheckWide(const std::u16string& text, std::mt19937& random) { Check(text, random); }
 };
 
 TEST_P(PathTest, RandomTextsMatchThePlainConversion) {
