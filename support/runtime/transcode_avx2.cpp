@@ -137,6 +137,32 @@ MIRE_AVX2 inline __m256i TwoByteValue(__m256i lead, __m256i next6) {
                            next6);
 }
 
+// The unit each place of a block gives, in 16-bit lanes: from its byte `b0` and the low six
+// bits of the next two, `c1` and `c2`. A lead byte gives its character's unit (a four-byte
+// form its high surrogate), the first continuation byte of a four-byte form its low
+// surrogate; other continuation bytes give nothing of use.
+MIRE_AVX2 inline __m256i Utf16Units(__m256i b0, __m256i c1, __m256i c2, bool fourByteForms) {
+    const __m256i two = TwoByteValue(b0, c1);
+    const __m256i tail = _mm256_or_si256(_mm256_slli_epi16(c1, 6), c2);
+    const __m256i three = _mm256_or_si256(_mm256_slli_epi16(b0, 12), tail);
+    __m256i unit = two;
+    if (fourByteForms) {
+        const __m256i highUnit = _mm256_add_epi16(
+            _mm256_set1_epi16(static_cast<short>(0xD7C0)),
+            _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(b0, _mm256_set1_epi16(7)), 8),
+                            _mm256_or_si256(_mm256_slli_epi16(c1, 2), _mm256_srli_epi16(c2, 4))));
+        // From the form's third and fourth bytes, the next two at its first continuation byte.
+        const __m256i lowUnit = _mm256_or_si256(_mm256_set1_epi16(static_cast<short>(0xDC00)),
+                                                _mm256_and_si256(tail, _mm256_set1_epi16(0x3FF)));
+        unit = _mm256_blendv_epi8(lowUnit, two, _mm256_cmpgt_epi16(b0, _mm256_set1_epi16(0xBF)));
+        unit = _mm256_blendv_epi8(unit, three, _mm256_cmpgt_epi16(b0, _mm256_set1_epi16(0xDF)));
+        unit = _mm256_blendv_epi8(unit, highUnit, _mm256_cmpgt_epi16(b0, _mm256_set1_epi16(0xEF)));
+    } else {
+        unit = _mm256_blendv_epi8(unit, three, _mm256_cmpgt_epi16(b0, _mm256_set1_epi16(0xDF)));
+    }
+    return _mm256_blendv_epi8(unit, b0, _mm256_cmpgt_epi16(_mm256_set1_epi16(0x80), b0));
+}
+
 // Stores the lanes of `units` whose bits are set in the 16-bit `keep`, packed together at *o,
 // and advances *o past them. Stores 16 units in all, the last 8 from the place where the
 // first half's kept lanes end.
@@ -324,17 +350,29 @@ MIRE_AVX2 void Avx2ConvertUtf8(const uint8_t** cursor, const uint8_t* stop, Mire
                 s += take;
                 continue;
             }
-            if (stop - s >= 34 && _mm256_movemask_epi8(AtLeast(bytes, 0xF0)) == 0) {
-                // No four-byte forms (CJK and most other text), 32 bytes at once: each lead
-                // byte with the two bytes after it gives a unit.
-                const uint32_t keep =
-                    ~static_cast<uint32_t>(_mm256_movemask_epi8(Continuations(bytes)));
+            if (stop - s >= 35) {
+                // Any forms, 32 bytes at once: each lead byte with the three bytes after it
+                // gives a unit, and a four-byte form its low surrogate at the place of its
+                // first continuation byte.
+                const uint32_t fourByteLeads =
+                    static_cast<uint32_t>(_mm256_movemask_epi8(AtLeast(bytes, 0xF0)));
+                uint32_t keep = ~static_cast<uint32_t>(_mm256_movemask_epi8(Continuations(bytes))) |
+                                (fourByteLeads << 1);
+                size_t take = 32;
+                if (fourByteLeads >> 31) {
+                    // Its low surrogate would fall after the block: the next block takes it.
+                    keep &= 0x7FFFFFFF;
+                    take = 31;
+                } else {
+                    // The continuation bytes after the block (at 32 to 34) end its last
+                    // character.
+                    const uint32_t trailing = static_cast<uint32_t>(_mm256_movemask_epi8(
+                                                  Continuations(Load256(s + 3)))) >>
+                                              29;
+                    take += static_cast<size_t>(__builtin_ctz((~trailing & 7) | 8));
+                }
                 const __m256i next = Load256(s + 1);
                 const __m256i after = Load256(s + 2);
-                // The continuation bytes after the block (at 32 and 33) end its last character.
-                const uint32_t trailing =
-                    static_cast<uint32_t>(_mm256_movemask_epi8(Continuations(after))) >> 30;
-                const size_t take = 32 + static_cast<size_t>(__builtin_ctz((~trailing & 3) | 4));
                 for (int half = 0; half < 2; ++half) {
                     const __m256i b0 =
                         _mm256_cvtepu8_epi16(half == 0 ? _mm256_castsi256_si128(bytes)
@@ -347,15 +385,7 @@ MIRE_AVX2 void Avx2ConvertUtf8(const uint8_t** cursor, const uint8_t* stop, Mire
                         _mm256_cvtepu8_epi16(half == 0 ? _mm256_castsi256_si128(after)
                                                        : _mm256_extracti128_si256(after, 1)),
                         low6);
-                    const __m256i two = TwoByteValue(b0, c1);
-                    const __m256i three = _mm256_or_si256(
-                        _mm256_slli_epi16(b0, 12), _mm256_or_si256(_mm256_slli_epi16(c1, 6), c2));
-                    __m256i unit = _mm256_blendv_epi8(
-                        two, three, _mm256_cmpgt_epi16(b0, _mm256_set1_epi16(0xDF)));
-                    unit = _mm256_blendv_epi8(unit, b0,
-                                              _mm256_cmpgt_epi16(_mm256_set1_epi16(0x80), b0));
-                    const uint32_t mask = keep >> (16 * half);
-                    StoreKept(&o, unit, mask);
+                    StoreKept(&o, Utf16Units(b0, c1, c2, fourByteLeads != 0), keep >> (16 * half));
                 }
                 s += take;
                 continue;
@@ -392,26 +422,9 @@ MIRE_AVX2 void Avx2ConvertUtf8(const uint8_t** cursor, const uint8_t* stop, Mire
             s += take;
             continue;
         }
-        const __m256i b2 = _mm256_cvtepu8_epi16(Load128(s + 2));
         const __m256i c1 = _mm256_and_si256(b1, low6);
-        const __m256i c2 = _mm256_and_si256(b2, low6);
-        const __m256i two = TwoByteValue(b0, c1);
-        const __m256i tail = _mm256_or_si256(_mm256_slli_epi16(c1, 6), c2);
-        const __m256i three = _mm256_or_si256(_mm256_slli_epi16(b0, 12), tail);
-        const __m256i highUnit = _mm256_add_epi16(
-            _mm256_set1_epi16(static_cast<short>(0xD7C0)),
-            _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(b0, _mm256_set1_epi16(7)), 8),
-                            _mm256_or_si256(_mm256_slli_epi16(c1, 2), _mm256_srli_epi16(c2, 4))));
-        // At the first continuation byte of a four-byte form: its low surrogate, from the
-        // form's third and fourth bytes (the next two here).
-        const __m256i lowUnit = _mm256_or_si256(_mm256_set1_epi16(static_cast<short>(0xDC00)),
-                                                _mm256_and_si256(tail, _mm256_set1_epi16(0x3FF)));
-        __m256i unit = lowUnit;
-        unit = _mm256_blendv_epi8(unit, two, _mm256_cmpgt_epi16(b0, _mm256_set1_epi16(0xBF)));
-        unit = _mm256_blendv_epi8(unit, three, _mm256_cmpgt_epi16(b0, _mm256_set1_epi16(0xDF)));
-        unit = _mm256_blendv_epi8(unit, highUnit, _mm256_cmpgt_epi16(b0, _mm256_set1_epi16(0xEF)));
-        unit = _mm256_blendv_epi8(unit, b0, _mm256_cmpgt_epi16(_mm256_set1_epi16(0x80), b0));
-        StoreKept(&o, unit, keep);
+        const __m256i c2 = _mm256_and_si256(_mm256_cvtepu8_epi16(Load128(s + 2)), low6);
+        StoreKept(&o, Utf16Units(b0, c1, c2, fourByteLeads != 0), keep);
         s += take;
     }
     *cursor = s;
