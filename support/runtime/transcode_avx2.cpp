@@ -286,17 +286,19 @@ MIRE_AVX2 const uint8_t* Avx2CheckUtf8(const uint8_t* s, const uint8_t* limit, u
         __m256i bad = _mm256_xor_si256(continuation, expected);
         // Leads of five- and six-byte forms and of values above 0x10FFFF, and four-byte forms
         // of values below 0x10000 (one unit, not two), go to the portable code.
-        bad = _mm256_or_si256(bad, AtLeast(bytes, 0xF5));
-        const __m256i afterF4 =
-            _mm256_cmpeq_epi8(before1, _mm256_set1_epi8(static_cast<char>(0xF4)));
-        const __m256i afterF0 =
-            _mm256_cmpeq_epi8(before1, _mm256_set1_epi8(static_cast<char>(0xF0)));
-        bad = _mm256_or_si256(bad, _mm256_and_si256(afterF4, AtLeast(bytes, 0x90)));
-        bad = _mm256_or_si256(bad, _mm256_andnot_si256(AtLeast(bytes, 0x90), afterF0));
-        if (!_mm256_testz_si256(bad, bad)) break;
-        const uint32_t continuations = static_cast<uint32_t>(_mm256_movemask_epi8(continuation));
         const uint32_t fourByteLeads =
             static_cast<uint32_t>(_mm256_movemask_epi8(AtLeast(bytes, 0xF0)));
+        if (fourByteLeads != 0 || _mm256_movemask_epi8(AtLeast(before1, 0xF0)) != 0) {
+            bad = _mm256_or_si256(bad, AtLeast(bytes, 0xF5));
+            const __m256i afterF4 =
+                _mm256_cmpeq_epi8(before1, _mm256_set1_epi8(static_cast<char>(0xF4)));
+            const __m256i afterF0 =
+                _mm256_cmpeq_epi8(before1, _mm256_set1_epi8(static_cast<char>(0xF0)));
+            bad = _mm256_or_si256(bad, _mm256_and_si256(afterF4, AtLeast(bytes, 0x90)));
+            bad = _mm256_or_si256(bad, _mm256_andnot_si256(AtLeast(bytes, 0x90), afterF0));
+        }
+        if (!_mm256_testz_si256(bad, bad)) break;
+        const uint32_t continuations = static_cast<uint32_t>(_mm256_movemask_epi8(continuation));
         total += 32 - __builtin_popcount(continuations) + __builtin_popcount(fourByteLeads);
         previous = bytes;
         previousAscii = high == 0;
