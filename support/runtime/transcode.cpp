@@ -572,7 +572,9 @@ MireStatus WriteUtf8(const MireWChar** cursor, const MireWChar* end, char* out, 
 }
 
 template <typename Ops>
-MireStatus Utf8ToUtf16Body(const uint8_t* s, const uint8_t* end, MireWChar* out, uint32_t* size) {
+__attribute__((always_inline)) inline MireStatus Utf8ToUtf16Body(const uint8_t* s,
+                                                                 const uint8_t* end, MireWChar* out,
+                                                                 uint32_t* size) {
     if (out == nullptr) {
         uint64_t units = 0;
         const MireStatus status = CountUtf16<Ops>(s, end, &units);
@@ -607,7 +609,8 @@ MireStatus Utf8ToUtf16With(MireWChar* out, uint32_t* size, const char* in) {
 
 // `units` is the length of the text when known to be below one chunk, or SIZE_MAX.
 template <typename Ops>
-MireStatus Utf16ToUtf8Body(const MireWChar* in, size_t units, char* out, uint32_t* size) {
+__attribute__((always_inline)) inline MireStatus Utf16ToUtf8Body(const MireWChar* in, size_t units,
+                                                                 char* out, uint32_t* size) {
     const MireWChar* p = in;
     uint64_t counted = 0;
     uint32_t written = 0;
