@@ -2,15 +2,19 @@
 // attribute), so the rest of the build keeps the baseline instruction set; the dispatcher
 // calls them only on a processor that has AVX2.
 //
-// The kernels take only strictly well-formed input, where every character is one of the
-// forms below and the lax decoder gives the same value:
-//   UTF-8 to UTF-16: each byte of a 16-byte block that starts a character gives one unit,
-//   computed from it and the three bytes after it; a four-byte form gives its low surrogate
-//   at the place of its first continuation byte. The units are then packed together by a
-//   shuffle taken from a table indexed by the bit mask of the places that give a unit.
-//   UTF-16 to UTF-8: eight units are widened to 32-bit lanes, each lane gets the bytes of its
-//   character (a high surrogate all four bytes of its pair, a low one none), and a table
-//   indexed by the lengths of the first three lanes of each half packs the bytes together.
+// The kernels take only strictly well-formed input, where the lax decoder gives the same
+// value as the strict one (no five- or six-byte forms, no values above 0x10FFFF, no
+// four-byte forms of values below 0x10000), and leave everything else to the portable code:
+//   UTF-8 to UTF-16: each byte of a block (32 or 16 bytes) that starts a character gives one
+//   unit, computed from it and the two bytes after it; a four-byte form gives its low
+//   surrogate at the place of its first continuation byte. The units are then packed
+//   together by a shuffle taken from a table indexed by the mask of the places that give one.
+//   UTF-16 to UTF-8: sixteen units without surrogates get their first two bytes in one
+//   16-bit lane and their third in another, packed four units at a time by a table indexed by
+//   which units take two or three bytes. Blocks with surrogates are widened eight units to
+//   32-bit lanes: each lane gets the bytes of its character (a high surrogate all four bytes
+//   of its pair, a low one none), and a table indexed by the lengths of the first three lanes
+//   of each half packs them together. ASCII goes 32 units or bytes at a time throughout.
 #include <stddef.h>
 #include <stdint.h>
 

@@ -37,15 +37,17 @@ MireStatus Utf16ToUtf8On(int path, char* out, uint32_t* size, const MireWChar* i
 // before it fits the strict form, but the character around it may be unfinished.
 const uint8_t* Avx2CheckUtf8(const uint8_t* s, const uint8_t* limit, uint64_t* units);
 // Converts checked UTF-8 from `*s` while whole blocks lie before `stop` and the output of a
-// block fits before `outEnd` (a block may store up to 16 units past what it converts).
+// block fits before `outEnd` (a block stores up to 32 units from where it starts, and leaves
+// at most 8 units of its own past its output).
 // Stops at a character boundary.
 void Avx2ConvertUtf8(const uint8_t** s, const uint8_t* stop, MireWChar** out,
                      const MireWChar* outEnd);
 // Checks UTF-16 from a character boundary in [p, limit) (the unit at `limit` is readable) and
 // adds the UTF-8 bytes of the checked units to *bytes. Returns the first unit not checked.
 const MireWChar* Avx2CheckUtf16(const MireWChar* p, const MireWChar* limit, uint64_t* bytes);
-// Converts checked UTF-16 like Avx2ConvertUtf8 (a block may store up to 32 bytes past what it
-// converts; the unit at `stop` is readable).
+// Converts checked UTF-16 like Avx2ConvertUtf8 (a block stores up to 64 bytes from where it
+// starts and leaves at most 16 bytes of its own past its output; the unit at `stop` is
+// readable).
 void Avx2ConvertUtf16(const MireWChar** p, const MireWChar* stop, char** out, const char* outEnd);
 
 // The number of units before the terminator of a UTF-16 text, or `limit` when there are at
