@@ -372,8 +372,7 @@ MireStatus ConvertToUtf16(const uint8_t* s, const uint8_t* end, MireWChar* out, 
         if constexpr (Ops::kBlocks) {
             if (s >= scalarUntil) {
                 const uint8_t* limit = Ahead(s, end, kNarrowChunk);
-                uint64_t ignored = 0;
-                const uint8_t* checked = transcode::Avx2CheckUtf8(s, limit, &ignored);
+                const uint8_t* checked = transcode::Avx2CheckUtf8(s, limit, nullptr);
                 const uint8_t* from = s;
                 // What is stored stays two units short of the room, so that a conversion
                 // that runs out of room ends past it (see WriteUtf8 for the bytes).

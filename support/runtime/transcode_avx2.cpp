@@ -302,13 +302,16 @@ MIRE_AVX2 const uint8_t* Avx2CheckUtf8(const uint8_t* s, const uint8_t* limit, u
             bad = _mm256_or_si256(bad, _mm256_andnot_si256(AtLeast(bytes, 0x90), afterF0));
         }
         if (!_mm256_testz_si256(bad, bad)) break;
-        const uint32_t continuations = static_cast<uint32_t>(_mm256_movemask_epi8(continuation));
-        total += 32 - __builtin_popcount(continuations) + __builtin_popcount(fourByteLeads);
+        if (units != nullptr) {
+            const uint32_t continuations =
+                static_cast<uint32_t>(_mm256_movemask_epi8(continuation));
+            total += 32 - __builtin_popcount(continuations) + __builtin_popcount(fourByteLeads);
+        }
         previous = bytes;
         previousAscii = high == 0;
         s += 32;
     }
-    *units += total;
+    if (units != nullptr) *units += total;
     return s;
 }
 
@@ -339,14 +342,9 @@ MIRE_AVX2 void Avx2ConvertUtf8(const uint8_t** cursor, const uint8_t* stop, Mire
                     ~static_cast<uint32_t>(_mm256_movemask_epi8(Continuations(bytes)));
                 const size_t take =
                     32 + (static_cast<uint32_t>(_mm256_movemask_epi8(AtLeast(bytes, 0xC0))) >> 31);
-                const __m256i next = Load256(s + 1);
                 for (int half = 0; half < 2; ++half) {
-                    const __m256i b0 =
-                        _mm256_cvtepu8_epi16(half == 0 ? _mm256_castsi256_si128(bytes)
-                                                       : _mm256_extracti128_si256(bytes, 1));
-                    const __m256i b1 =
-                        _mm256_cvtepu8_epi16(half == 0 ? _mm256_castsi256_si128(next)
-                                                       : _mm256_extracti128_si256(next, 1));
+                    const __m256i b0 = _mm256_cvtepu8_epi16(Load128(s + 16 * half));
+                    const __m256i b1 = _mm256_cvtepu8_epi16(Load128(s + 16 * half + 1));
                     const __m256i two = TwoByteValue(b0, _mm256_and_si256(b1, low6));
                     const __m256i unit = _mm256_blendv_epi8(
                         two, b0, _mm256_cmpgt_epi16(_mm256_set1_epi16(0x80), b0));
@@ -377,20 +375,12 @@ MIRE_AVX2 void Avx2ConvertUtf8(const uint8_t** cursor, const uint8_t* stop, Mire
                                               29;
                     take += static_cast<size_t>(__builtin_ctz((~trailing & 7) | 8));
                 }
-                const __m256i next = Load256(s + 1);
-                const __m256i after = Load256(s + 2);
                 for (int half = 0; half < 2; ++half) {
-                    const __m256i b0 =
-                        _mm256_cvtepu8_epi16(half == 0 ? _mm256_castsi256_si128(bytes)
-                                                       : _mm256_extracti128_si256(bytes, 1));
-                    const __m256i c1 = _mm256_and_si256(
-                        _mm256_cvtepu8_epi16(half == 0 ? _mm256_castsi256_si128(next)
-                                                       : _mm256_extracti128_si256(next, 1)),
-                        low6);
-                    const __m256i c2 = _mm256_and_si256(
-                        _mm256_cvtepu8_epi16(half == 0 ? _mm256_castsi256_si128(after)
-                                                       : _mm256_extracti128_si256(after, 1)),
-                        low6);
+                    const __m256i b0 = _mm256_cvtepu8_epi16(Load128(s + 16 * half));
+                    const __m256i c1 =
+                        _mm256_and_si256(_mm256_cvtepu8_epi16(Load128(s + 16 * half + 1)), low6);
+                    const __m256i c2 =
+                        _mm256_and_si256(_mm256_cvtepu8_epi16(Load128(s + 16 * half + 2)), low6);
                     StoreKept(&o, Utf16Units(b0, c1, c2, fourByteLeads != 0), keep >> (16 * half));
                 }
                 s += take;

@@ -33,8 +33,9 @@ MireStatus Utf16ToUtf8On(int path, char* out, uint32_t* size, const MireWChar* i
 // lax rules give the same result; the portable code handles all the rest.
 
 // Checks UTF-8 from a character boundary `s` in blocks within [s, limit) and adds the UTF-16
-// units of the checked bytes to *units. Returns the first byte not checked: every byte
-// before it fits the strict form, but the character around it may be unfinished.
+// units of the checked bytes to *units (unless `units` is null). Returns the first byte not
+// checked: every byte before it fits the strict form, but the character around it may be
+// unfinished.
 const uint8_t* Avx2CheckUtf8(const uint8_t* s, const uint8_t* limit, uint64_t* units);
 // Converts checked UTF-8 from `*s` while whole blocks lie before `stop` and the output of a
 // block fits before `outEnd` (a block stores up to 32 units from where it starts, and leaves
