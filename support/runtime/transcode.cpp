@@ -477,7 +477,7 @@ MireStatus CountUtf8(const MireWChar** cursor, const MireWChar* end, uint64_t* b
 // The unit after `end` is readable, as for CountUtf8.
 template <typename Ops>
 MireStatus WriteUtf8(const MireWChar** cursor, const MireWChar* end, char* out, uint32_t given,
-                     uint32_t* writtenSoFar) {
+                     uint32_t* writtenSoFar, bool surrogates) {
     const MireWChar* p = *cursor;
     uint32_t written = *writtenSoFar;
     MireStatus status = MIRE_OK;
@@ -486,8 +486,10 @@ MireStatus WriteUtf8(const MireWChar** cursor, const MireWChar* end, char* out, 
     while (p < end) {
         if constexpr (Ops::kBlocks) {
             if (p >= scalarUntil) {
+                // Text without surrogates is well formed as it stands.
                 uint64_t ignored = 0;
-                const MireWChar* checked = transcode::Avx2CheckUtf16(p, end, &ignored);
+                const MireWChar* checked =
+                    surrogates ? transcode::Avx2CheckUtf16(p, end, &ignored) : end;
                 // What is stored stays four bytes short of the room: a conversion that runs
                 // out of room stops within the last three bytes, past all of it.
                 if (checked - p > kWideMargin && given - written >= 64) {
@@ -616,6 +618,7 @@ __attribute__((always_inline)) inline MireStatus Utf16ToUtf8Body(const MireWChar
     // The text goes by chunks: each is scanned for the terminator and converted while it is
     // still in the cache. A pair may straddle two chunks.
     for (;;) {
+        bool surrogates = true;
 #if !defined(MIRE_EXACT_SCANS)
         if constexpr (Ops::kBlocks) {
             // A run of ASCII goes in one pass, without a scan for the terminator first.
@@ -635,14 +638,15 @@ __attribute__((always_inline)) inline MireStatus Utf16ToUtf8Body(const MireWChar
 #if !defined(MIRE_EXACT_SCANS)
             if constexpr (Ops::kBlocks) {
                 if ((reinterpret_cast<uintptr_t>(p) & 1) == 0)
-                    units = transcode::Avx2WideLength(p, kWideChunk);
+                    units = transcode::Avx2WideLength(p, kWideChunk, &surrogates);
             }
 #endif
             if (units == SIZE_MAX) units = WideLength<Ops>(p, kWideChunk);
         }
         const MireWChar* end = p + units;
-        const MireStatus status = out == nullptr ? CountUtf8<Ops>(&p, end, &counted)
-                                                 : WriteUtf8<Ops>(&p, end, out, *size, &written);
+        const MireStatus status = out == nullptr
+                                      ? CountUtf8<Ops>(&p, end, &counted)
+                                      : WriteUtf8<Ops>(&p, end, out, *size, &written, surrogates);
         if (status != MIRE_OK) return status;
         if (units < kWideChunk) break;
         units = SIZE_MAX;

@@ -616,25 +616,48 @@ MIRE_AVX2 void Avx2ConvertUtf16(const MireWChar** cursor, const MireWChar* stop,
 }
 
 __attribute__((no_sanitize_address)) MIRE_AVX2 size_t Avx2WideLength(const MireWChar* text,
-                                                                     size_t limit) {
+                                                                     size_t limit,
+                                                                     bool* surrogates) {
     const MireWChar* p = text;
     const MireWChar* const stop = text + limit;
+    bool found = false;
     while ((reinterpret_cast<uintptr_t>(p) & 31) != 0) {
-        if (p == stop || *p == 0) return static_cast<size_t>(p - text);
+        if (p == stop || *p == 0) {
+            *surrogates = found;
+            return static_cast<size_t>(p - text);
+        }
+        found |= (*p & 0xF800) == 0xD800;
         ++p;
     }
     const __m256i zero = _mm256_setzero_si256();
+    __m256i any = zero;
+    size_t length = SIZE_MAX;
     while (stop - p >= 16) {
-        const int mask = _mm256_movemask_epi8(
-            _mm256_cmpeq_epi16(_mm256_load_si256(reinterpret_cast<const __m256i*>(p)), zero));
-        if (mask != 0)
-            return static_cast<size_t>(p - text) +
-                   (__builtin_ctz(static_cast<uint32_t>(mask)) >> 1);
+        const __m256i units = _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
+        // Surrogates in the block that holds the terminator may lie after it: then the
+        // answer errs on the side of "some".
+        any = _mm256_or_si256(
+            any, _mm256_cmpeq_epi16(
+                     _mm256_and_si256(units, _mm256_set1_epi16(static_cast<short>(0xF800))),
+                     _mm256_set1_epi16(static_cast<short>(0xD800))));
+        const int mask = _mm256_movemask_epi8(_mm256_cmpeq_epi16(units, zero));
+        if (mask != 0) {
+            length =
+                static_cast<size_t>(p - text) + (__builtin_ctz(static_cast<uint32_t>(mask)) >> 1);
+            break;
+        }
         p += 16;
     }
-    while (p != stop && *p != 0)
-        ++p;
-    return static_cast<size_t>(p - text);
+    found |= !_mm256_testz_si256(any, any);
+    if (length == SIZE_MAX) {
+        while (p != stop && *p != 0) {
+            found |= (*p & 0xF800) == 0xD800;
+            ++p;
+        }
+        length = static_cast<size_t>(p - text);
+    }
+    *surrogates = found;
+    return length;
 }
 
 __attribute__((no_sanitize_address)) MIRE_AVX2 void Avx2AsciiRun(const MireWChar** cursor,

@@ -53,7 +53,8 @@ void Avx2ConvertUtf16(const MireWChar** p, const MireWChar* stop, char** out, co
 
 // The number of units before the terminator of a UTF-16 text, or `limit` when there are at
 // least that many; reads aligned 32-byte blocks, which never cross a page (see WideLength).
-size_t Avx2WideLength(const MireWChar* text, size_t limit);
+// *surrogates is set false only when none of the units counted is a surrogate.
+size_t Avx2WideLength(const MireWChar* text, size_t limit, bool* surrogates);
 
 // Converts (with `out`) or counts (without) the ASCII at the start of the UTF-16 text `*p`,
 // 32 units at a time, and stops at a block with another unit or the terminator. Its loads
