@@ -49,6 +49,38 @@ auto Init(Builder* builder, uint32_t capacity) -> decltype(builder->buffer) {
     return buffer;
 }
 
+// Copies n units like memmove. Short pieces, the common case, are copied inline: every
+// byte is read before any is written, so a source that overlaps the destination is safe.
+template <typename Unit>
+inline void CopyUnits(Unit* to, const Unit* from, uint32_t n) {
+    const size_t bytes = static_cast<size_t>(n) * sizeof(Unit);
+    char* d = reinterpret_cast<char*>(to);
+    const char* s = reinterpret_cast<const char*>(from);
+    if (bytes > 16) {
+        memmove(d, s, bytes);
+    } else if (bytes >= 8) {
+        uint64_t head, tail;
+        memcpy(&head, s, 8);
+        memcpy(&tail, s + bytes - 8, 8);
+        memcpy(d, &head, 8);
+        memcpy(d + bytes - 8, &tail, 8);
+    } else if (bytes >= 4) {
+        uint32_t head, tail;
+        memcpy(&head, s, 4);
+        memcpy(&tail, s + bytes - 4, 4);
+        memcpy(d, &head, 4);
+        memcpy(d + bytes - 4, &tail, 4);
+    } else if (bytes >= 2) {
+        uint16_t head, tail;
+        memcpy(&head, s, 2);
+        memcpy(&tail, s + bytes - 2, 2);
+        memcpy(d, &head, 2);
+        memcpy(d + bytes - 2, &tail, 2);
+    } else if (bytes == 1) {
+        d[0] = s[0];
+    }
+}
+
 template <typename Builder, typename Unit>
 Unit* Append(Builder* builder, const Unit* source, uint32_t n) {
     if (builder == nullptr) return nullptr;
@@ -69,7 +101,7 @@ Unit* Append(Builder* builder, const Unit* source, uint32_t n) {
         builder->buffer = grown;
         builder->capacity = capacity;
     }
-    memmove(builder->buffer + builder->length, source, static_cast<size_t>(n) * sizeof(Unit));
+    CopyUnits(builder->buffer + builder->length, source, n);
     builder->length += n;
     builder->buffer[builder->length] = 0;
     return builder->buffer;

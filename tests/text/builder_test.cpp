@@ -386,3 +386,36 @@ TEST(ConvertingAppends, AllocationFailure) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pieces of every short length, some overlapping the place they are copied to (the text's
+// tail with the bytes after it), come out as a copy of what was there before.
+TEST(TextBuilder, ShortPiecesOfEveryLength) {
+    for (uint32_t n = 1; n <= 20; ++n) {
+        for (uint32_t back = 0; back <= n + 2; ++back) {
+            MireTextBuilder b;
+            ASSERT_NE(MireTextBuilderInit(&b, 128), nullptr);
+            MireTextBuilderAppend(&b, "0123456789abcdefghijklmnopqrstuvwxyz", 0);
+            memset(b.buffer + b.length + 1, '#', b.capacity - b.length - 1);
+            const std::string before(b.buffer, b.capacity);
+            const uint32_t from = b.length - back;
+            MireTextBuilderAppend(&b, b.buffer + from, n);
+            EXPECT_EQ(Content(b), before.substr(0, 36) + before.substr(from, n))
+                << n << " " << back;
+            MireTextBuilderFree(&b);
+
+            MireWideBuilder w;
+            ASSERT_NE(MireWideBuilderInit(&w, 256), nullptr);
+            MireWideBuilderAppend(&w, u"0123456789abcdefghijklmnopqrstuvwxyz", 0);
+            for (uint32_t i = w.length + 1; i < w.capacity / 2; ++i)
+                w.buffer[i] = u'#';
+            const std::u16string wideBefore(w.buffer, w.capacity / 2);
+            MireWideBuilderAppend(&w, w.buffer + (w.length - back), n);
+            EXPECT_EQ(Content(w), wideBefore.substr(0, 36) + wideBefore.substr(36 - back, n)) << n;
+            MireWideBuilderFree(&w);
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+// The code paths of the string conversions, for the dispatcher, the tests and the benchmarks.
+// Every path gives the same statuses, sizes and output bytes; they differ only in speed. The
+// public operations use the fastest path the processor has, chosen on the first call.
+#ifndef MIRE_TRANSCODE_PATHS_H
+#define MIRE_TRANSCODE_PATHS_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "mire_runtime.h"
+
+namespace transcode {
+
+enum Path : int {
+    kScalarPath,  // one character at a time, no vector instructions
+    kSse2Path,    // runs of ASCII sixteen bytes at a time (the floor of both targets)
+    kAvx2Path,    // whole blocks of any text, 16 or 32 bytes at a time
+    kPathCount,
+};
+
+// Whether this build and this processor can run the path.
+bool PathAvailable(int path);
+const char* PathName(int path);
+// The path the public operations use.
+int BestPath();
+
+MireStatus Utf8ToUtf16On(int path, MireWChar* out, uint32_t* size, const char* in);
+MireStatus Utf16ToUtf8On(int path, char* out, uint32_t* size, const MireWChar* in);
+
+// The block kernels of the AVX2 path (transcode_avx2.cpp). They take only input that they
+// can read in whole blocks and that is well formed in the strict sense (each lead byte
+// followed by exactly its continuation bytes, each high surrogate by a low one), where the
+// lax rules give the same result; the portable code handles all the rest.
+
+// Checks UTF-8 from a character boundary `s` in blocks within [s, limit) and adds the UTF-16
+// units of the checked bytes to *units (unless `units` is null). Returns the first byte not
+// checked: every byte before it fits the strict form, but the character around it may be
+// unfinished.
+const uint8_t* Avx2CheckUtf8(const uint8_t* s, const uint8_t* limit, uint64_t* units);
+// Converts checked UTF-8 from `*s` while whole blocks lie before `stop` and the output of a
+// block fits before `outEnd` (a block stores up to 32 units from where it starts, and leaves
+// at most 8 units of its own past its output).
+// Stops at a character boundary.
+void Avx2ConvertUtf8(const uint8_t** s, const uint8_t* stop, MireWChar** out,
+                     const MireWChar* outEnd);
+// Checks UTF-16 from a character boundary in [p, limit) (the unit at `limit` is readable) and
+// adds the UTF-8 bytes of the checked units to *bytes. Returns the first unit not checked.
+const MireWChar* Avx2CheckUtf16(const MireWChar* p, const MireWChar* limit, uint64_t* bytes);
+// Converts checked UTF-16 like Avx2ConvertUtf8 (a block stores up to 64 bytes from where it
+// starts and leaves at most 16 bytes of its own past its output; the unit at `stop` is
+// readable).
+void Avx2ConvertUtf16(const MireWChar** p, const MireWChar* stop, char** out, const char* outEnd);
+
+// The number of units before the terminator of a UTF-16 text, or `limit` when there are at
+// least that many; reads aligned 32-byte blocks, which never cross a page (see WideLength).
+// *surrogates is set false only when none of the units counted is a surrogate.
+size_t Avx2WideLength(const MireWChar* text, size_t limit, bool* surrogates);
+
+// Converts (with `out`) or counts (without) the ASCII at the start of the UTF-16 text `*p`,
+// 32 units at a time, and stops at a block with another unit or the terminator. Its loads
+// are aligned, so they never cross into a page the text does not reach. With `out`, it
+// writes only whole blocks of ASCII, before `outEnd`.
+void Avx2AsciiRun(const MireWChar** p, char** out, const char* outEnd, uint64_t* bytes);
+
+}  // namespace transcode
+
+#endif
