@@ -4,6 +4,7 @@
 // The string conversions follow the code-point rules exactly (the same statuses, the same
 // partial output on failure) but take text several characters at a time where they can:
 // each path of transcode_paths.h gives the same result.
+#include <atomic>
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
@@ -707,10 +708,19 @@ bool ProcessorHas(int path) {
     return false;
 }
 
-// The path of the public operations, chosen on the first call.
+// The path of the public operations, chosen on the first call. Threads that race on the
+// first call all choose the same path, so a plain atomic word does without the guarded
+// static's lock, which would pull the threads runtime (and its thread-local slot) into the
+// Windows DLLs.
+std::atomic<const PathEntry*> chosenPath{nullptr};
+
 const PathEntry& Chosen() {
-    static const PathEntry& entry = kPaths[transcode::BestPath()];
-    return entry;
+    const PathEntry* entry = chosenPath.load(std::memory_order_relaxed);
+    if (entry == nullptr) {
+        entry = &kPaths[transcode::BestPath()];
+        chosenPath.store(entry, std::memory_order_relaxed);
+    }
+    return *entry;
 }
 
 }  // namespace
