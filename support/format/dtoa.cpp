@@ -2,7 +2,7 @@
 //
 // The value is split into an integer significand and a power of two, the decimal exponent k
 // is estimated, and the digits come from one of three paths, cheapest first:
-//  - whole numbers below 10^15: exact arithmetic on doubles holding integers;
+//  - whole numbers below 10^15: exact arithmetic on 64-bit integers;
 //  - modes 2 to 5 with at most 14 digits: a floating-point scaling by 10^-k with a proven
 //    error bound; when the bound cannot decide a rounding the exact path takes over;
 //  - otherwise the exact path: the ratio value / 10^k as two big numbers; a fixed count of
@@ -23,6 +23,7 @@
 
 #include "big_number.h"
 #include "dtoa_testing.h"
+#include "format_spec.h"
 
 using mire::format::BigHolder;
 using mire::format::BigNumber;
@@ -177,6 +178,28 @@ void StripZeros(Digits& out) {
         --out.length;
 }
 
+// The `count` digits of the non-zero whole number n, without its trailing zeros, as the text.
+void WholeDigits(uint64_t n, int32_t count, Digits& out) {
+    while (n % 10 == 0) {
+        n /= 10;
+        --count;
+    }
+    char* p = out.text + count;
+    while (n >= 100) {
+        const uint32_t pair = static_cast<uint32_t>(n % 100);
+        n /= 100;
+        p -= 2;
+        memcpy(p, mire::format::kDigitPairs.text + 2 * pair, 2);
+    }
+    if (n >= 10) {
+        p -= 2;
+        memcpy(p, mire::format::kDigitPairs.text + 2 * n, 2);
+    } else {
+        *--p = static_cast<char>('0' + n);
+    }
+    out.length = count;
+}
+
 // The value rounds to one unit of the position above its first digit.
 void OneDigit(Digits& out) {
     out.text[0] = '1';
@@ -222,46 +245,34 @@ char* ConstantResult(const char* text, size_t length, char** end) {
 
 // ---- The small-integer path ----
 
-// A whole number below 10^15 (so out.k is exact and at most 14). Every double here holds an
-// integer below 2^53, so every operation is exact but the division, whose quotient digit is
-// checked against the exact remainder.
+// A whole number below 10^15 (so out.k is exact and at most 14), held exactly by a 64-bit
+// integer: its digits, or those above the limit rounded by the rest, ties to even.
 void SmallIntegerDigits(double value, const Request& request, Digits& out) {
-    const double unit = kTens[out.k];
     const int32_t limit = request.style == Style::kSignificant || request.style == Style::kFixed
                               ? request.limit
                               : kShortestDigits;
     if (limit == 0) {
-        if (value > 5 * unit) {
+        if (value > 5 * kTens[out.k]) {
             OneDigit(out);
         } else {
             NoDigits(out);
         }
         return;
     }
-    double rest = value;
-    for (int32_t i = 1;; ++i) {
-        int32_t digit = static_cast<int32_t>(rest / unit);
-        double remainder = rest - digit * unit;
-        if (remainder < 0) {
-            --digit;
-            remainder += unit;
-        } else if (remainder >= unit) {
-            ++digit;
-            remainder -= unit;
+    uint64_t n = static_cast<uint64_t>(value);
+    int32_t count = out.k + 1;
+    if (limit < count) {
+        const uint64_t unit = static_cast<uint64_t>(kTens[count - limit]);
+        const uint64_t rest = n % unit;
+        n /= unit;
+        if (2 * rest > unit || (2 * rest == unit && (n & 1) != 0)) ++n;
+        if (n == static_cast<uint64_t>(kTens[limit])) {
+            OneDigit(out);
+            return;
         }
-        out.text[out.length++] = static_cast<char>('0' + digit);
-        if (remainder == 0) break;
-        if (i == limit) {
-            const double twice = remainder + remainder;
-            if (twice > unit || (twice == unit && (digit & 1) != 0)) {
-                RoundUp(out);
-                return;
-            }
-            break;
-        }
-        rest = remainder * 10;
+        count = limit;
     }
-    StripZeros(out);
+    WholeDigits(n, count, out);
 }
 
 // ---- The floating-point path ----
@@ -337,26 +348,29 @@ bool QuickDigits(double value, const Request& request, bool checkExponent, Digit
         return false;
     }
 
+    // All the digits at once: scaled * 10^(limit - 1) is below 10^14, so one more rounded
+    // multiplication (covered by the one unit of `eps` set aside for it) gives a double whose
+    // integer part and fraction are exact. Away from a half by more than the bound, the
+    // fraction rounds the integer as the exact value would round it.
     const double tolerance = eps * kTens[limit - 1];
-    Digits digits{out.text, 0, k};
-    for (int32_t i = 1;; ++i) {
-        const int32_t digit = static_cast<int32_t>(scaled);
-        if (digit > 9) return false;
-        scaled -= digit;
-        digits.text[digits.length++] = static_cast<char>('0' + digit);
-        if (scaled == 0.0 || i == limit) {
-            if (scaled > 0.5 + tolerance) {
-                RoundUp(digits);
-            } else if (scaled < 0.5 - tolerance) {
-                StripZeros(digits);
-            } else {
-                return false;
-            }
-            break;
-        }
-        scaled *= 10.0;
+    const double whole = scaled * kTens[limit - 1];
+    const uint64_t top = static_cast<uint64_t>(kTens[limit]);
+    uint64_t n = static_cast<uint64_t>(whole);
+    if (n >= top) return false;
+    const double fraction = whole - static_cast<double>(n);
+    if (fraction > 0.5 + tolerance) {
+        ++n;
+    } else if (!(fraction < 0.5 - tolerance)) {
+        return false;
     }
-    out = digits;
+    if (n == top) {
+        // Every digit carried: one unit of the position above the first.
+        out.k = k;
+        OneDigit(out);
+        return true;
+    }
+    out.k = k;
+    WholeDigits(n, limit, out);
     return true;
 }
 

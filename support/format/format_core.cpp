@@ -279,6 +279,32 @@ int32_t FormatCore(char* buffer, uint32_t capacity, uint32_t* truncated, const c
         if (*p == '\0') break;
         ++p;
 
+        // A bare "%d" or "%s", the commonest specifications, has no padding, no precision and
+        // no prefix: its body is its field, so the grammar and the field are skipped.
+        if (*p == 'd') {
+            ++p;
+            char digits[kWorkSize];
+            char* const end = digits + kWorkSize;
+            const int32_t value = args.Int32();
+            const uint32_t magnitude =
+                value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+            char* first = FormatUnsignedDigits(magnitude, 10, kLowerDigits, false, end);
+            if (value < 0) *--first = '-';
+            const int32_t size = static_cast<int32_t>(end - first);
+            out.FormatAppend(first, size);
+            out.produced += static_cast<uint32_t>(size);
+            continue;
+        }
+        if (*p == 's') {
+            ++p;
+            const char* text = static_cast<const char*>(args.Pointer());
+            if (text == nullptr) text = kNullText;
+            const int32_t size = BoundedLength(text, -1);
+            out.FormatAppend(text, size);
+            out.produced += static_cast<uint32_t>(size);
+            continue;
+        }
+
         FormatSpec spec;
         spec.flags = 0;
         spec.width = 0;

@@ -24,6 +24,21 @@ std::atomic<uint16_t> ready{0};
 std::atomic<MireObject*> formatterLock{nullptr};
 uint32_t formatGuard = 0;
 
+// The engine under the formatter lock and the guard, released in reverse. Inline in both front
+// ends, so that a call of MireFormatText goes through one frame less.
+inline int32_t SerializedFormat(char* buffer, uint32_t capacity, uint32_t* truncated,
+                                const char* format, va_list arguments) {
+    MireObject* lock = formatterLock.load(std::memory_order_acquire);
+    // Only a lock actually taken is released: a failed lock holds nothing to give back.
+    const bool locked = MireLockMutex(lock, MIRE_WAIT_FOREVER) == MIRE_OK;
+    uint32_t saved;
+    MireEnterGuard(&saved, &formatGuard);
+    const int32_t result = mire::format::FormatCore(buffer, capacity, truncated, format, arguments);
+    MireLeaveGuard(&saved);
+    if (locked) MireUnlockMutex(lock);
+    return result;
+}
+
 }  // namespace
 
 namespace mire::format {
@@ -46,21 +61,13 @@ extern "C" {
 
 int32_t MireFormatTextList(char* buffer, uint32_t capacity, uint32_t* truncated, const char* format,
                            va_list arguments) {
-    MireObject* lock = formatterLock.load(std::memory_order_acquire);
-    // Only a lock actually taken is released: a failed lock holds nothing to give back.
-    const bool locked = MireLockMutex(lock, MIRE_WAIT_FOREVER) == MIRE_OK;
-    uint32_t saved;
-    MireEnterGuard(&saved, &formatGuard);
-    const int32_t result = mire::format::FormatCore(buffer, capacity, truncated, format, arguments);
-    MireLeaveGuard(&saved);
-    if (locked) MireUnlockMutex(lock);
-    return result;
+    return SerializedFormat(buffer, capacity, truncated, format, arguments);
 }
 
 int32_t MireFormatText(char* buffer, uint32_t capacity, const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
-    const int32_t result = MireFormatTextList(buffer, capacity, nullptr, format, arguments);
+    const int32_t result = SerializedFormat(buffer, capacity, nullptr, format, arguments);
     va_end(arguments);
     return result;
 }

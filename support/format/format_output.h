@@ -45,9 +45,11 @@ struct FormatOutput {
         } else if (length >= 4) {
             memcpy(to, from, 4);
             memcpy(to + length - 4, from + length - 4, 4);
-        } else {
-            for (int32_t i = 0; i < length; ++i)
-                to[i] = from[i];
+        } else if (length >= 2) {
+            memcpy(to, from, 2);
+            memcpy(to + length - 2, from + length - 2, 2);
+        } else if (length == 1) {
+            *to = *from;
         }
     }
 
