@@ -371,6 +371,22 @@ TEST_F(InstallCache, LoadReleasesEverythingWhenMemoryRunsOut) {
     });
 }
 
+// A reload that runs out of memory releases what it built and leaves no part of a cache: the
+// next query loads it again and finds the path.
+TEST_F(InstallCache, ReloadReleasesEverythingWhenMemoryRunsOut) {
+    installtest::SetVariable("veruinstallpath", root_.c_str());
+    testsupport::ForEachAllocationFailure([&](uint32_t) {
+        MireInitInstallPaths();
+        const MireBool16 reloaded = MireReloadInstallPaths();
+        if (!mire::heap_testing::FailureFired()) {
+            EXPECT_EQ(reloaded, 1);
+        }
+        MireStatus status;
+        EXPECT_EQ(Query(34, 2, &status), Dir("brindle"));
+        MireTermInstallPaths();
+    });
+}
+
 // Queries on several threads while another reloads: every query sees a whole cache.
 TEST_F(InstallCache, QueriesRaceReloads) {
     ASSERT_EQ(MireInitInstallPaths(), 1);

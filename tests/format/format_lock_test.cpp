@@ -117,4 +117,56 @@ TEST(FormatLock, ThreadsFormattingDoublesGiveTheBytesOfOneThread) {
     EXPECT_EQ(mismatches.load(), 0);
 }
 
+// Every conversion at once, "S" (which takes from the heap on each call) and "n" among them,
+// on threads formatting into buffers of many sizes: each call gives the bytes, the length and
+// the count one thread alone gives.
+struct MixedCall {
+    int32_t length;
+    int32_t count;
+    std::string bytes;
+};
+
+MixedCall FormatMixed(uint32_t capacity, int32_t n, double value) {
+    static const char16_t wide[] = u"\u00e9t\u00e9 \U0001f600";
+    char buffer[160];
+    int32_t count = -1;
+    const int32_t length =
+        MireFormatText(buffer, capacity, "%-6d|%#x|%c|%.3s|%S%n|%+.4e|%*.2f|%G|%%", n,
+                       static_cast<uint32_t>(n) * 2654435761u, 'a' + n % 26, "abcdef", wide, &count,
+                       value, n % 20, value, value * 1e-9);
+    return {length, count, std::string(buffer, static_cast<size_t>(length))};
+}
+
+TEST(FormatLock, ThreadsFormattingEveryConversionGiveTheBytesOfOneThread) {
+    std::vector<MixedCall> expected;
+    for (int32_t i = 0; i < 300; ++i)
+        expected.push_back(FormatMixed(1 + static_cast<uint32_t>(i) % 160, i, i * 1.375 - 99.5));
+
+    ASSERT_EQ(MireFormatStartup(), MIRE_TRUE);
+    const int64_t blocksBefore = mire::heap_testing::LiveBlocks();
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 4; ++round) {
+                for (size_t i = 0; i < expected.size(); ++i) {
+                    const int32_t k = static_cast<int32_t>((i * 11 + static_cast<size_t>(t) * 37) %
+                                                           expected.size());
+                    const MixedCall call =
+                        FormatMixed(1 + static_cast<uint32_t>(k) % 160, k, k * 1.375 - 99.5);
+                    const MixedCall& want = expected[static_cast<size_t>(k)];
+                    if (call.length != want.length || call.count != want.count ||
+                        call.bytes != want.bytes)
+                        mismatches.fetch_add(1);
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(mire::heap_testing::LiveBlocks(), blocksBefore);
+    MireFormatShutdown();
+    EXPECT_EQ(mismatches.load(), 0);
+}
+
 }  // namespace

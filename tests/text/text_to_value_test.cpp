@@ -234,6 +234,38 @@ TEST(TextToValue, NamesTextsAndBlocks) {
     Check({"a\xFF", MIRE_TYPE_WSTRING, 16, malformed, "", 16});
 }
 
+// The readings that decode aside (byte blocks, and UTF-16 text for an odd output address)
+// store nothing and leave no block behind when memory runs out.
+TEST(TextToValue, AllocationFailure) {
+    const struct {
+        const char* text;
+        uint32_t word;
+        MireStatus failed;
+        std::string stored;
+    } cases[] = {
+        {"01ab", MIRE_TYPE_BINARY, MIRE_E_SYSTEM, "\x01\xAB"},
+        {"0x01,0xAB", MIRE_TYPE_BINARY | MIRE_FMT_HEX, MIRE_E_SYSTEM, "\x01\xAB"},
+        {"01ab", MIRE_TYPE_HEXSTRING, MIRE_E_SYSTEM, "\x01\xAB"},
+        {"h\xC3\xA9", MIRE_TYPE_WSTRING, MIRE_E_NO_MEMORY, std::string("h\0\xE9\0\0\0", 6)},
+    };
+    for (const auto& c : cases) {
+        const uint32_t allocations = testsupport::ForEachAllocationFailure([&](uint32_t) {
+            std::vector<char> block(18, 'x');
+            char* out = block.data() + 1;  // odd: the UTF-16 form is made aside
+            uint32_t size = 16;
+            const MireStatus status = MireTextToValue(c.text, out, &size, c.word);
+            if (mire::heap_testing::FailureFired()) {
+                EXPECT_EQ(status, c.failed) << c.text;
+                EXPECT_EQ(std::string(block.data(), block.size()), std::string(18, 'x')) << c.text;
+            } else {
+                EXPECT_EQ(status, MIRE_OK) << c.text;
+                EXPECT_EQ(std::string(out, size), c.stored) << c.text;
+            }
+        });
+        EXPECT_GT(allocations, 0u) << c.text;
+    }
+}
+
 TEST(TextToValue, Ipv4NeedsTheNetworkService) {
     Check({"127.0.0.1", MIRE_TYPE_IPV4, 4, MIRE_E_NOT_STARTED, "", 4});
     ASSERT_EQ(MireNetStartup(), MIRE_TRUE);
@@ -346,6 +378,23 @@ TEST(WideTextToNumber, WithoutChecks) {
         const int32_t value = MireWideTextToInt32(u"123");
         EXPECT_TRUE(value == 123 || (value == 0 && mire::heap_testing::FailureFired()));
     });
+    // Each reader makes a narrow copy: without memory it reads 0.
+    const struct {
+        const char* what;
+        double (*read)(const MireWChar*);
+    } readers[] = {
+        {"uint32", [](const MireWChar* t) { return static_cast<double>(MireWideTextToUInt32(t)); }},
+        {"int64", [](const MireWChar* t) { return static_cast<double>(MireWideTextToInt64(t)); }},
+        {"uint64", [](const MireWChar* t) { return static_cast<double>(MireWideTextToUInt64(t)); }},
+        {"double", [](const MireWChar* t) { return MireWideTextToDouble(t); }},
+    };
+    for (const auto& reader : readers) {
+        const uint32_t allocations = testsupport::ForEachAllocationFailure([&](uint32_t) {
+            const double value = reader.read(u"123");
+            EXPECT_EQ(value, mire::heap_testing::FailureFired() ? 0.0 : 123.0) << reader.what;
+        });
+        EXPECT_EQ(allocations, 1u) << reader.what;
+    }
 }
 
 TEST(WideTextToNumber, DecimalPointInEveryLocale) {

@@ -284,6 +284,36 @@ std::string Wide(Render render, uint32_t* sizeOut = nullptr) {
     return Narrow(out.data());
 }
 
+// Three decimals by the layer's own engine, correctly rounded, cut to the capacity; with no
+// output the length it would store.
+TEST(FormatDouble, ThreeDecimals) {
+    const struct {
+        double value;
+        uint32_t capacity;
+        const char* text;
+    } cases[] = {
+        {1.5, 16, "1.500"},
+        {0.0625, 16, "0.062"},  // a tie goes to the even digit
+        {0.0635, 16, "0.064"},  // just above the tie in binary
+        {-0.0, 16, "0.000"},
+        {-2.25, 16, "-2.250"},
+        {1e20, 32, "100000000000000000000.000"},
+        {std::numeric_limits<double>::infinity(), 16, "Inf"},
+        {std::numeric_limits<double>::quiet_NaN(), 16, "NaN"},
+        {123.456, 4, "123"},
+        {123.456, 1, ""},
+    };
+    for (const auto& c : cases) {
+        char out[40];
+        memset(out, 'x', sizeof out);
+        const int32_t length = MireFormatDouble(out, c.capacity, c.value);
+        EXPECT_EQ(std::string(out), c.text) << c.value;
+        EXPECT_EQ(length, static_cast<int32_t>(strlen(c.text))) << c.value;
+        EXPECT_EQ(out[c.capacity], 'x') << c.value;
+        EXPECT_EQ(MireFormatDouble(nullptr, c.capacity, c.value), length) << c.value;
+    }
+}
+
 TEST(WideText, Integers) {
     const struct {
         int64_t value;  // signed when it fits 32 bits signed
