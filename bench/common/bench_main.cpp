@@ -1,9 +1,19 @@
 // The main of every benchmark program: runs the benchmarks, then prints for each registered
 // pair the time ratio (ours / peer; below 1 is faster) and the speed ratio (peer / ours).
+//
+// With MIRE_BENCH_THREADED=1 in the environment a second thread stays parked for the whole
+// run. The C library and the layer skip locked instructions while a process has one thread, so
+// locks cost what they cost in a threaded host only this way.
 #include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 
+#include <condition_variable>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -40,6 +50,30 @@ class CollectingReporter : public benchmark::ConsoleReporter {
     std::map<std::string, double> times_;
 };
 
+// A thread that waits until the run is over.
+class ParkedThread {
+  public:
+    ParkedThread()
+        : thread_([this] {
+              std::unique_lock<std::mutex> lock(mutex_);
+              wake_.wait(lock, [this] { return done_; });
+          }) {}
+    ~ParkedThread() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
 }  // namespace
 
 bool AddRatio(const char* ours, const char* peer) {
@@ -52,6 +86,9 @@ bool AddRatio(const char* ours, const char* peer) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    const char* threaded = getenv("MIRE_BENCH_THREADED");
+    std::optional<benchratio::ParkedThread> parked;
+    if (threaded != nullptr && strcmp(threaded, "1") == 0) parked.emplace();
     benchratio::CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto& times = reporter.times();

@@ -1,6 +1,9 @@
 // Mutexes within one process and between processes: the no-nesting rule, hand-over,
 // abandonment by a thread and by a killed process, unlocks by threads that do not hold it.
 #include <atomic>
+#ifdef __linux__
+#include <sys/single_threaded.h>
+#endif
 #include <string>
 #include <thread>
 #include <vector>
@@ -358,6 +361,39 @@ TEST(Mutex, CloseByHolderReleases) {
     MireCloseMutex(first);
     EXPECT_EQ(LockFromOtherThread(second), MIRE_OK);
     MireCloseMutex(second);
+}
+
+// ---- A process that has never started a thread ----
+
+// An unnamed mutex in a process of one thread keeps every rule, and stays held across the
+// start of a second thread, from which on other threads contend for it. The child's code
+// (its exit status the number of the first rule broken) runs before any thread exists.
+MIRE_CHILD_ROLE(mutex_single_thread) {
+    (void)args;
+#ifdef __linux__
+    if (!__libc_single_threaded) return 1;  // the case would not be the one meant
+#endif
+    MireObject* mutex = MireCreateMutex(nullptr);
+    if (mutex == nullptr) return 2;
+    if (MireLockMutex(mutex, MIRE_WAIT_FOREVER) != MIRE_OK) return 3;
+    if (MireLockMutex(mutex, 0) != MIRE_E_TIMEOUT) return 4;
+    if (MireLockMutex(mutex, MIRE_WAIT_FOREVER) != MIRE_E_INVALID_STATE) return 5;
+    if (MireUnlockMutex(mutex) != MIRE_OK) return 6;
+    if (MireUnlockMutex(mutex) != MIRE_E_SYSTEM) return 7;
+    if (MireLockMutex(mutex, 0) != MIRE_OK) return 8;
+    // Held by this thread as the second one starts.
+    if (LockFromOtherThread(mutex) != MIRE_E_TIMEOUT) return 9;
+    if (MireUnlockMutex(mutex) != MIRE_OK) return 10;
+    if (LockFromOtherThread(mutex, false) != MIRE_OK) return 11;
+    // The other thread ended holding it: given up to the next taker.
+    if (MireLockMutex(mutex, 0) != MIRE_OK) return 12;
+    if (MireUnlockMutex(mutex) != MIRE_OK) return 13;
+    MireCloseMutex(mutex);
+    return 0;
+}
+
+TEST(Mutex, KeepsItsRulesInAProcessOfOneThread) {
+    EXPECT_EQ(testsupport::RunChild("mutex_single_thread"), 0);
 }
 
 // ---- Between processes ----

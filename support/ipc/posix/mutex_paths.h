@@ -7,6 +7,7 @@
 
 #include <pthread.h>
 #include <stdint.h>
+#include <sys/single_threaded.h>
 
 #include <atomic>
 
@@ -54,12 +55,35 @@ inline std::atomic_ref<uint32_t> Word(PrivateMutex* state) {
     return std::atomic_ref<uint32_t>(state->word);
 }
 
+// While the process has one thread, no other can touch the word (and starting one orders
+// memory), so the word is read and written without a locked instruction, as the C library's
+// own mutexes do; otherwise a compare-and-swap takes it and an exchange gives it back.
+inline bool TakeFree(PrivateMutex* state, uint32_t* seen, uint32_t self) {
+    if (__libc_single_threaded) {
+        *seen = Word(state).load(std::memory_order_relaxed);
+        if (*seen != 0) return false;
+        Word(state).store(self, std::memory_order_relaxed);
+        return true;
+    }
+    return Word(state).compare_exchange_strong(*seen, self, std::memory_order_acquire,
+                                               std::memory_order_relaxed);
+}
+
+// Frees the word; returns what it held.
+inline uint32_t GiveBack(PrivateMutex* state) {
+    if (__libc_single_threaded) {
+        const uint32_t held = Word(state).load(std::memory_order_relaxed);
+        Word(state).store(0, std::memory_order_relaxed);
+        return held;
+    }
+    return Word(state).exchange(0, std::memory_order_release);
+}
+
 inline WaitResult LockPrivate(PrivateMutex* state, uint32_t timeout, uint32_t self) {
     if (!endWatched && !WatchThreadEnd()) return WaitResult::kFailed;
     uint32_t seen = 0;
     WaitResult result = WaitResult::kAcquired;
-    if (!Word(state).compare_exchange_strong(seen, self, std::memory_order_acquire,
-                                             std::memory_order_relaxed)) {
+    if (!TakeFree(state, &seen, self)) {
         // Only this thread ever writes its own id into the word.
         if ((seen & kHolderMask) == self) return TakeAgain(&state->depth);
         result = AcquireContended(&state->word, seen, timeout, self);
@@ -83,8 +107,7 @@ inline bool ReleasePrivate(PrivateMutex* state, uint32_t self) {
         heldMutexes = state->next;
     }
     if (state->next != nullptr) state->next->previous = state->previous;
-    if (Word(state).exchange(0, std::memory_order_release) & kSleepers)
-        WakeOneSleeper(&state->word);
+    if (GiveBack(state) & kSleepers) WakeOneSleeper(&state->word);
     return true;
 }
 
