@@ -430,12 +430,21 @@ MireStatus ConvertToUtf16(const uint8_t* s, const uint8_t* end, MireWChar* out, 
 
 // Adds the UTF-8 length of the units in [*p, end) to *bytes. The unit after `end` is readable
 // (the terminator, or the text's next unit), so a pair may end past `end`.
+// `surrogates` is false when none of the units is a surrogate.
 template <typename Ops>
-MireStatus CountUtf8(const MireWChar** cursor, const MireWChar* end, uint64_t* bytes) {
+MireStatus CountUtf8(const MireWChar** cursor, const MireWChar* end, uint64_t* bytes,
+                     bool surrogates) {
     const MireWChar* p = *cursor;
     uint64_t total = *bytes;
     const MireWChar* scalarUntil =
         Ops::kBlocks && static_cast<size_t>(end - p) > kShortText ? p : end;
+    if constexpr (Ops::kBlocks) {
+        // Without surrogates every unit is a character: a pure count, no checks.
+        if (!surrogates && scalarUntil == p) {
+            p = transcode::Avx2CountUtf16Plain(p, end, &total);
+            scalarUntil = end;
+        }
+    }
     while (p < end) {
         if constexpr (Ops::kBlocks) {
             if (p >= scalarUntil) {
@@ -646,7 +655,7 @@ __attribute__((always_inline)) inline MireStatus Utf16ToUtf8Body(const MireWChar
         }
         const MireWChar* end = p + units;
         const MireStatus status = out == nullptr
-                                      ? CountUtf8<Ops>(&p, end, &counted)
+                                      ? CountUtf8<Ops>(&p, end, &counted, surrogates)
                                       : WriteUtf8<Ops>(&p, end, out, *size, &written, surrogates);
         if (status != MIRE_OK) return status;
         if (units < kWideChunk) break;

@@ -254,7 +254,52 @@ MIRE_AVX2 void SurrogateBlocks(const MireWChar** cursor, const MireWChar* stop, 
     *out = o;
 }
 
+// The sum of sixteen 16-bit lanes that each hold minus a count, as a positive number.
+MIRE_AVX2 inline uint64_t DeficitSum(__m256i deficit) {
+    const __m256i sums = _mm256_madd_epi16(deficit, _mm256_set1_epi16(1));
+    alignas(32) int32_t lanes[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), sums);
+    uint64_t total = 0;
+    for (int32_t lane : lanes)
+        total += static_cast<uint64_t>(-static_cast<int64_t>(lane));
+    return total;
+}
+
+// Per lane, the bytes short of three in the unit's UTF-8 form, as minus one for a unit below
+// 0x800 and minus one more below 0x80.
+MIRE_AVX2 inline __m256i ExtraBytes(__m256i units) {
+    const __m256i zero = _mm256_setzero_si256();
+    return _mm256_add_epi16(
+        _mm256_cmpeq_epi16(_mm256_and_si256(units, _mm256_set1_epi16(static_cast<short>(0xFF80))),
+                           zero),
+        _mm256_cmpeq_epi16(_mm256_and_si256(units, _mm256_set1_epi16(static_cast<short>(0xF800))),
+                           zero));
+}
+
 }  // namespace
+
+MIRE_AVX2 const MireWChar* Avx2CountUtf16Plain(const MireWChar* p, const MireWChar* limit,
+                                               uint64_t* bytes) {
+    // Each unit adds three bytes, less one below 0x800 and one more below 0x80; the lanes
+    // take at most 4 per round and are summed before they can overflow.
+    uint64_t total = 0;
+    __m256i deficit = _mm256_setzero_si256();
+    uint32_t rounds = 0;
+    while (limit - p >= 32) {
+        deficit = _mm256_add_epi16(
+            deficit, _mm256_add_epi16(ExtraBytes(Load256(p)), ExtraBytes(Load256(p + 16))));
+        total += 96;
+        p += 32;
+        if (++rounds == 4096) {
+            total -= DeficitSum(deficit);
+            deficit = _mm256_setzero_si256();
+            rounds = 0;
+        }
+    }
+    total -= DeficitSum(deficit);
+    *bytes += total;
+    return p;
+}
 
 MIRE_AVX2 const uint8_t* Avx2CheckUtf8(const uint8_t* s, const uint8_t* limit, uint64_t* units) {
     uint64_t total = 0;
@@ -454,33 +499,19 @@ MIRE_AVX2 const MireWChar* Avx2CheckUtf16(const MireWChar* p, const MireWChar* l
         // (the one at a block's start was checked with the block before).
         const __m256i bad = _mm256_xor_si256(high, lowNext);
         if (!_mm256_testz_si256(bad, bad)) break;
-        const __m256i zero = _mm256_setzero_si256();
-        const __m256i below80 = _mm256_cmpeq_epi16(
-            _mm256_and_si256(units, _mm256_set1_epi16(static_cast<short>(0xFF80))), zero);
-        const __m256i below800 = _mm256_cmpeq_epi16(
-            _mm256_and_si256(units, _mm256_set1_epi16(static_cast<short>(0xF800))), zero);
         const __m256i surrogate = _mm256_cmpeq_epi16(
             _mm256_and_si256(units, _mm256_set1_epi16(static_cast<short>(0xF800))),
             _mm256_set1_epi16(static_cast<short>(0xD800)));
-        deficit = _mm256_add_epi16(
-            deficit, _mm256_add_epi16(below80, _mm256_add_epi16(below800, surrogate)));
+        deficit = _mm256_add_epi16(deficit, _mm256_add_epi16(ExtraBytes(units), surrogate));
         total += 48;
         p += 16;
         if (++blocks == 8192) {
-            const __m256i sums = _mm256_madd_epi16(deficit, _mm256_set1_epi16(1));
-            alignas(32) int32_t lanes[8];
-            _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), sums);
-            for (int32_t lane : lanes)
-                total -= static_cast<uint64_t>(-static_cast<int64_t>(lane));
-            deficit = zero;
+            total -= DeficitSum(deficit);
+            deficit = _mm256_setzero_si256();
             blocks = 0;
         }
     }
-    const __m256i sums = _mm256_madd_epi16(deficit, _mm256_set1_epi16(1));
-    alignas(32) int32_t lanes[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), sums);
-    for (int32_t lane : lanes)
-        total -= static_cast<uint64_t>(-static_cast<int64_t>(lane));
+    total -= DeficitSum(deficit);
     *bytes += total;
     return p;
 }

@@ -46,6 +46,9 @@ void Avx2ConvertUtf8(const uint8_t** s, const uint8_t* stop, MireWChar** out,
 // Checks UTF-16 from a character boundary in [p, limit) (the unit at `limit` is readable) and
 // adds the UTF-8 bytes of the checked units to *bytes. Returns the first unit not checked.
 const MireWChar* Avx2CheckUtf16(const MireWChar* p, const MireWChar* limit, uint64_t* bytes);
+// Adds the UTF-8 bytes of the UTF-16 units in [p, limit), which hold no surrogate, to *bytes,
+// 32 units at a time; returns the first unit not counted (fewer than 32 before `limit`).
+const MireWChar* Avx2CountUtf16Plain(const MireWChar* p, const MireWChar* limit, uint64_t* bytes);
 // Converts checked UTF-16 like Avx2ConvertUtf8 (a block stores up to 64 bytes from where it
 // starts and leaves at most 16 bytes of its own past its output; the unit at `stop` is
 // readable).

@@ -253,6 +253,33 @@ TEST_P(PathTest, LongTextsWithOneFault) {
     }
 }
 
+// UTF-16 texts without surrogates, which are counted without checks, across the sizes the
+// conversions read at a time; then each with one surrogate (a pair, a lone high or low one)
+// in the middle or near the end, where a count that took the text as surrogate-free would go wrong.
+TEST_P(PathTest, LongTextsWithoutSurrogates) {
+    static const char16_t kUnits[] = {0x7F, 0x80, 0xE9, 0x7FF, 0x800, 0x65E5, 0xD7FF, 0xE000};
+    std::mt19937 random(31);
+    for (size_t length : {65u, 100u, 8191u, 8192u, 8193u, 8230u, 20000u}) {
+        std::u16string wide;
+        while (wide.size() < length) {
+            if (random() % 4 == 0)
+                wide.append(1 + random() % 40, u'x');
+            else
+                wide += kUnits[random() % (sizeof kUnits / sizeof kUnits[0])];
+        }
+        wide.resize(length);
+        CheckWide(wide, random);
+        for (size_t at : {length / 2, length - 40, length - 17, length - 2, length - 1}) {
+            for (const char16_t* surrogate : {u"\xD83D\xDE00", u"\xD800", u"\xDC00"}) {
+                std::u16string faulty = wide;
+                faulty.insert(at, surrogate);
+                CheckWide(faulty, random);
+            }
+        }
+        if (HasFatalFailure()) return;
+    }
+}
+
 // Two pages, the second unreadable: a text placed to end on the first page's last byte or
 // unit shows any read past its terminator as a crash.
 class GuardedPages {
