@@ -582,6 +582,14 @@ MireStatus WriteUtf8(const MireWChar** cursor, const MireWChar* end, char* out, 
     return status;
 }
 
+// The size in bytes of `units` UTF-16 units and the terminator.
+inline MireStatus PutUtf16Size(uint64_t units, uint32_t* size) {
+    const uint64_t bytes = units * 2 + 2;
+    if (bytes > UINT32_MAX) return MIRE_E_INVALID_STATE;
+    *size = static_cast<uint32_t>(bytes);
+    return MIRE_OK;
+}
+
 template <typename Ops>
 __attribute__((always_inline)) inline MireStatus Utf8ToUtf16Body(const uint8_t* s,
                                                                  const uint8_t* end, MireWChar* out,
@@ -590,10 +598,7 @@ __attribute__((always_inline)) inline MireStatus Utf8ToUtf16Body(const uint8_t* 
         uint64_t units = 0;
         const MireStatus status = CountUtf16<Ops>(s, end, &units);
         if (status != MIRE_OK) return status;
-        const uint64_t bytes = units * 2 + 2;
-        if (bytes > UINT32_MAX) return MIRE_E_INVALID_STATE;
-        *size = static_cast<uint32_t>(bytes);
-        return MIRE_OK;
+        return PutUtf16Size(units, size);
     }
     // The space left for each character is (given - written) / 2 units, that is the
     // buffer's whole units minus those written.
@@ -634,7 +639,10 @@ __attribute__((always_inline)) inline MireStatus Utf16ToUtf8Body(const MireWChar
             // A run of ASCII goes in one pass, without a scan for the terminator first.
             if (units == SIZE_MAX) {
                 if (out == nullptr) {
+                    // Then text without surrogates, counted in the same pass that looks for
+                    // the terminator.
                     transcode::Avx2AsciiRun(&p, nullptr, nullptr, &counted);
+                    transcode::Avx2CountPlainRun(&p, &counted);
                 } else {
                     char* o = out + written;
                     uint64_t ignored = 0;

@@ -734,6 +734,59 @@ __attribute__((no_sanitize_address)) MIRE_AVX2 void Avx2AsciiRun(const MireWChar
     *cursor = p;
 }
 
+__attribute__((no_sanitize_address)) MIRE_AVX2 void Avx2CountPlainRun(const MireWChar** cursor,
+                                                                      uint64_t* bytes) {
+    const MireWChar* p = *cursor;
+    if ((reinterpret_cast<uintptr_t>(p) & 1) != 0) return;
+    uint64_t total = 0;
+    // Up to the first aligned pair of blocks, one unit at a time.
+    while ((reinterpret_cast<uintptr_t>(p) & 63) != 0) {
+        const uint32_t unit = *p;
+        if (unit == 0 || (unit & 0xF800) == 0xD800) {
+            *bytes += total;
+            *cursor = p;
+            return;
+        }
+        total += unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
+        ++p;
+    }
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i top = _mm256_set1_epi16(static_cast<short>(0xF800));
+    const __m256i surrogates = _mm256_set1_epi16(static_cast<short>(0xD800));
+    const __m256i high = _mm256_set1_epi16(static_cast<short>(0xFF80));
+    // Each unit adds three bytes, less one below 0x800 and one more below 0x80; the lanes
+    // take at most 4 per round and are summed before they can overflow.
+    __m256i deficit = zero;
+    uint32_t rounds = 0;
+    for (;;) {
+        // Both blocks lie in one 64-byte line, so in a page the text reaches.
+        const __m256i a = _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i b = _mm256_load_si256(reinterpret_cast<const __m256i*>(p + 16));
+        const __m256i topA = _mm256_and_si256(a, top);
+        const __m256i topB = _mm256_and_si256(b, top);
+        const __m256i stop = _mm256_or_si256(_mm256_cmpeq_epi16(_mm256_min_epu16(a, b), zero),
+                                             _mm256_or_si256(_mm256_cmpeq_epi16(topA, surrogates),
+                                                             _mm256_cmpeq_epi16(topB, surrogates)));
+        if (!_mm256_testz_si256(stop, stop)) break;
+        const __m256i below800 =
+            _mm256_add_epi16(_mm256_cmpeq_epi16(topA, zero), _mm256_cmpeq_epi16(topB, zero));
+        const __m256i below80 =
+            _mm256_add_epi16(_mm256_cmpeq_epi16(_mm256_and_si256(a, high), zero),
+                             _mm256_cmpeq_epi16(_mm256_and_si256(b, high), zero));
+        deficit = _mm256_add_epi16(deficit, _mm256_add_epi16(below800, below80));
+        total += 96;
+        p += 32;
+        if (++rounds == 4096) {
+            total -= DeficitSum(deficit);
+            deficit = zero;
+            rounds = 0;
+        }
+    }
+    total -= DeficitSum(deficit);
+    *bytes += total;
+    *cursor = p;
+}
+
 }  // namespace transcode
 
 #endif

@@ -65,6 +65,11 @@ size_t Avx2WideLength(const MireWChar* text, size_t limit, bool* surrogates);
 // writes only whole blocks of ASCII, before `outEnd`.
 void Avx2AsciiRun(const MireWChar** p, char** out, const char* outEnd, uint64_t* bytes);
 
+// Counts the UTF-8 bytes of the UTF-16 text `*p` while it holds neither a surrogate nor the
+// terminator, in aligned pairs of blocks (which never cross into a page the text does not
+// reach), and stops at the first pair with either.
+void Avx2CountPlainRun(const MireWChar** p, uint64_t* bytes);
+
 }  // namespace transcode
 
 #endif
