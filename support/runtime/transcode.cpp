@@ -616,6 +616,23 @@ template <typename Ops>
 MireStatus Utf8ToUtf16With(MireWChar* out, uint32_t* size, const char* in) {
     if (in == nullptr || size == nullptr) return MIRE_E_BAD_PARAMETER;
     const uint8_t* s = reinterpret_cast<const uint8_t*>(in);
+#if !defined(MIRE_EXACT_SCANS)
+    if constexpr (Ops::kBlocks) {
+        // A size query counts the well-formed text in the pass that looks for the terminator;
+        // what follows the first block it does not take is counted as below.
+        if (out == nullptr) {
+            uint64_t units = 0;
+            const uint8_t* from = BackToCharacter(s, transcode::Avx2CountUtf8(s, &units), &units);
+            const uint8_t* end = from + strlen(reinterpret_cast<const char*>(from));
+            uint64_t rest = 0;
+            const MireStatus status = static_cast<size_t>(end - from) <= kShortText
+                                          ? CountUtf16<ScalarOps>(from, end, &rest)
+                                          : CountUtf16<Ops>(from, end, &rest);
+            if (status != MIRE_OK) return status;
+            return PutUtf16Size(units + rest, size);
+        }
+    }
+#endif
     const uint8_t* end = s + strlen(in);
     // Short texts go faster without the set-up of the vector code.
     if (static_cast<size_t>(end - s) <= kShortText)

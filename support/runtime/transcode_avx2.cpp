@@ -114,7 +114,8 @@ MIRE_AVX2 inline __m128i AtLeast(__m128i bytes, uint8_t bound) {
     return _mm_cmpeq_epi8(_mm_max_epu8(bytes, _mm_set1_epi8(static_cast<char>(bound))), bytes);
 }
 
-MIRE_AVX2 inline __m256i Load256(const void* p) {
+// Always inlined: in a kernel that reads past a terminator it must not be instrumented.
+MIRE_AVX2 __attribute__((always_inline)) inline __m256i Load256(const void* p) {
     return _mm256_loadu_si256(static_cast<const __m256i*>(p));
 }
 MIRE_AVX2 inline __m128i Load128(const void* p) {
@@ -301,22 +302,56 @@ MIRE_AVX2 const MireWChar* Avx2CountUtf16Plain(const MireWChar* p, const MireWCh
     return p;
 }
 
-MIRE_AVX2 const uint8_t* Avx2CheckUtf8(const uint8_t* s, const uint8_t* limit, uint64_t* units) {
+namespace {
+
+// The smallest page of the x86 processors: a text that reaches a byte can be read to the end
+// of that byte's page.
+constexpr uintptr_t kPage = 4096;
+
+// Whether the 32 bytes at `s`, a byte of a zero-terminated text before its terminator, lie in
+// pages the text reaches: they do when they lie in the page of `s`, or when no zero byte comes
+// before that page's end.
+MIRE_AVX2 inline bool Reachable(const uint8_t* s) {
+    const uintptr_t offset = reinterpret_cast<uintptr_t>(s) & (kPage - 1);
+    if (offset <= kPage - 32) return true;
+    for (const uint8_t* q = s; q != s + (kPage - offset); ++q) {
+        if (*q == 0) return false;
+    }
+    return true;
+}
+
+// Checks and counts UTF-8 in blocks from a character boundary `s`: within [s, limit), or, for
+// `kTerminated`, while the blocks hold no zero byte, reading only pages the text reaches.
+template <bool kTerminated>
+MIRE_AVX2 __attribute__((always_inline)) inline const uint8_t* CheckBlocks(const uint8_t* s,
+                                                                           const uint8_t* limit,
+                                                                           uint64_t* units) {
     uint64_t total = 0;
     // The block before `s` ends a character: it expects no continuation bytes.
     __m256i previous = _mm256_setzero_si256();
     bool previousAscii = true;
-    while (limit - s >= 32) {
-        if (previousAscii && limit - s >= 128) {
-            const __m256i any = _mm256_or_si256(_mm256_or_si256(Load256(s), Load256(s + 32)),
-                                                _mm256_or_si256(Load256(s + 64), Load256(s + 96)));
+    const __m256i zero = _mm256_setzero_si256();
+    while (kTerminated || limit - s >= 32) {
+        if (previousAscii &&
+            (kTerminated ? (reinterpret_cast<uintptr_t>(s) & (kPage - 1)) <= kPage - 128
+                         : limit - s >= 128)) {
+            const __m256i b0 = Load256(s), b1 = Load256(s + 32);
+            const __m256i b2 = Load256(s + 64), b3 = Load256(s + 96);
+            __m256i any = _mm256_or_si256(_mm256_or_si256(b0, b1), _mm256_or_si256(b2, b3));
+            if (kTerminated) {
+                const __m256i least =
+                    _mm256_min_epu8(_mm256_min_epu8(b0, b1), _mm256_min_epu8(b2, b3));
+                any = _mm256_or_si256(any, _mm256_cmpeq_epi8(least, zero));
+            }
             if (_mm256_movemask_epi8(any) == 0) {
                 total += 128;
                 s += 128;
                 continue;
             }
         }
+        if (kTerminated && !Reachable(s)) break;
         const __m256i bytes = Load256(s);
+        if (kTerminated && _mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, zero)) != 0) break;
         const int high = _mm256_movemask_epi8(bytes);
         if (high == 0 && previousAscii) {
             total += 32;
@@ -358,6 +393,17 @@ MIRE_AVX2 const uint8_t* Avx2CheckUtf8(const uint8_t* s, const uint8_t* limit, u
     }
     if (units != nullptr) *units += total;
     return s;
+}
+
+}  // namespace
+
+MIRE_AVX2 const uint8_t* Avx2CheckUtf8(const uint8_t* s, const uint8_t* limit, uint64_t* units) {
+    return CheckBlocks<false>(s, limit, units);
+}
+
+__attribute__((no_sanitize_address)) MIRE_AVX2 const uint8_t* Avx2CountUtf8(const uint8_t* s,
+                                                                            uint64_t* units) {
+    return CheckBlocks<true>(s, nullptr, units);
 }
 
 MIRE_AVX2 void Avx2ConvertUtf8(const uint8_t** cursor, const uint8_t* stop, MireWChar** out,

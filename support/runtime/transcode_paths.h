@@ -37,6 +37,10 @@ MireStatus Utf16ToUtf8On(int path, char* out, uint32_t* size, const MireWChar* i
 // checked: every byte before it fits the strict form, but the character around it may be
 // unfinished.
 const uint8_t* Avx2CheckUtf8(const uint8_t* s, const uint8_t* limit, uint64_t* units);
+// Checks and counts like Avx2CheckUtf8 the zero-terminated UTF-8 text from `s`, in blocks
+// that hold no zero byte, so that its first byte not checked is at or before the terminator.
+// Reads past the terminator only in the page that holds it.
+const uint8_t* Avx2CountUtf8(const uint8_t* s, uint64_t* units);
 // Converts checked UTF-8 from `*s` while whole blocks lie before `stop` and the output of a
 // block fits before `outEnd` (a block stores up to 32 units from where it starts, and leaves
 // at most 8 units of its own past its output).
