@@ -430,12 +430,21 @@ MireStatus ConvertToUtf16(const uint8_t* s, const uint8_t* end, MireWChar* out, 
 
 // Adds the UTF-8 length of the units in [*p, end) to *bytes. The unit after `end` is readable
 // (the terminator, or the text's next unit), so a pair may end past `end`.
+// `surrogates` is false when none of the units is a surrogate.
 template <typename Ops>
-MireStatus CountUtf8(const MireWChar** cursor, const MireWChar* end, uint64_t* bytes) {
+MireStatus CountUtf8(const MireWChar** cursor, const MireWChar* end, uint64_t* bytes,
+                     bool surrogates) {
     const MireWChar* p = *cursor;
     uint64_t total = *bytes;
     const MireWChar* scalarUntil =
         Ops::kBlocks && static_cast<size_t>(end - p) > kShortText ? p : end;
+    if constexpr (Ops::kBlocks) {
+        // Without surrogates every unit is a character: a pure count, no checks.
+        if (!surrogates && scalarUntil == p) {
+            p = transcode::Avx2CountUtf16Plain(p, end, &total);
+            scalarUntil = end;
+        }
+    }
     while (p < end) {
         if constexpr (Ops::kBlocks) {
             if (p >= scalarUntil) {
@@ -573,6 +582,14 @@ MireStatus WriteUtf8(const MireWChar** cursor, const MireWChar* end, char* out, 
     return status;
 }
 
+// The size in bytes of `units` UTF-16 units and the terminator.
+inline MireStatus PutUtf16Size(uint64_t units, uint32_t* size) {
+    const uint64_t bytes = units * 2 + 2;
+    if (bytes > UINT32_MAX) return MIRE_E_INVALID_STATE;
+    *size = static_cast<uint32_t>(bytes);
+    return MIRE_OK;
+}
+
 template <typename Ops>
 __attribute__((always_inline)) inline MireStatus Utf8ToUtf16Body(const uint8_t* s,
                                                                  const uint8_t* end, MireWChar* out,
@@ -581,10 +598,7 @@ __attribute__((always_inline)) inline MireStatus Utf8ToUtf16Body(const uint8_t* 
         uint64_t units = 0;
         const MireStatus status = CountUtf16<Ops>(s, end, &units);
         if (status != MIRE_OK) return status;
-        const uint64_t bytes = units * 2 + 2;
-        if (bytes > UINT32_MAX) return MIRE_E_INVALID_STATE;
-        *size = static_cast<uint32_t>(bytes);
-        return MIRE_OK;
+        return PutUtf16Size(units, size);
     }
     // The space left for each character is (given - written) / 2 units, that is the
     // buffer's whole units minus those written.
@@ -602,6 +616,23 @@ template <typename Ops>
 MireStatus Utf8ToUtf16With(MireWChar* out, uint32_t* size, const char* in) {
     if (in == nullptr || size == nullptr) return MIRE_E_BAD_PARAMETER;
     const uint8_t* s = reinterpret_cast<const uint8_t*>(in);
+#if !defined(MIRE_EXACT_SCANS)
+    if constexpr (Ops::kBlocks) {
+        // A size query counts the well-formed text in the pass that looks for the terminator;
+        // what follows the first block it does not take is counted as below.
+        if (out == nullptr) {
+            uint64_t units = 0;
+            const uint8_t* from = BackToCharacter(s, transcode::Avx2CountUtf8(s, &units), &units);
+            const uint8_t* end = from + strlen(reinterpret_cast<const char*>(from));
+            uint64_t rest = 0;
+            const MireStatus status = static_cast<size_t>(end - from) <= kShortText
+                                          ? CountUtf16<ScalarOps>(from, end, &rest)
+                                          : CountUtf16<Ops>(from, end, &rest);
+            if (status != MIRE_OK) return status;
+            return PutUtf16Size(units + rest, size);
+        }
+    }
+#endif
     const uint8_t* end = s + strlen(in);
     // Short texts go faster without the set-up of the vector code.
     if (static_cast<size_t>(end - s) <= kShortText)
@@ -625,7 +656,10 @@ __attribute__((always_inline)) inline MireStatus Utf16ToUtf8Body(const MireWChar
             // A run of ASCII goes in one pass, without a scan for the terminator first.
             if (units == SIZE_MAX) {
                 if (out == nullptr) {
+                    // Then text without surrogates, counted in the same pass that looks for
+                    // the terminator.
                     transcode::Avx2AsciiRun(&p, nullptr, nullptr, &counted);
+                    transcode::Avx2CountPlainRun(&p, &counted);
                 } else {
                     char* o = out + written;
                     uint64_t ignored = 0;
@@ -646,7 +680,7 @@ __attribute__((always_inline)) inline MireStatus Utf16ToUtf8Body(const MireWChar
         }
         const MireWChar* end = p + units;
         const MireStatus status = out == nullptr
-                                      ? CountUtf8<Ops>(&p, end, &counted)
+                                      ? CountUtf8<Ops>(&p, end, &counted, surrogates)
                                       : WriteUtf8<Ops>(&p, end, out, *size, &written, surrogates);
         if (status != MIRE_OK) return status;
         if (units < kWideChunk) break;

@@ -114,7 +114,8 @@ MIRE_AVX2 inline __m128i AtLeast(__m128i bytes, uint8_t bound) {
     return _mm_cmpeq_epi8(_mm_max_epu8(bytes, _mm_set1_epi8(static_cast<char>(bound))), bytes);
 }
 
-MIRE_AVX2 inline __m256i Load256(const void* p) {
+// Always inlined: in a kernel that reads past a terminator it must not be instrumented.
+MIRE_AVX2 __attribute__((always_inline)) inline __m256i Load256(const void* p) {
     return _mm256_loadu_si256(static_cast<const __m256i*>(p));
 }
 MIRE_AVX2 inline __m128i Load128(const void* p) {
@@ -254,24 +255,103 @@ MIRE_AVX2 void SurrogateBlocks(const MireWChar** cursor, const MireWChar* stop, 
     *out = o;
 }
 
+// The sum of sixteen 16-bit lanes that each hold minus a count, as a positive number.
+MIRE_AVX2 inline uint64_t DeficitSum(__m256i deficit) {
+    const __m256i sums = _mm256_madd_epi16(deficit, _mm256_set1_epi16(1));
+    alignas(32) int32_t lanes[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), sums);
+    uint64_t total = 0;
+    for (int32_t lane : lanes)
+        total += static_cast<uint64_t>(-static_cast<int64_t>(lane));
+    return total;
+}
+
+// Per lane, the bytes short of three in the unit's UTF-8 form, as minus one for a unit below
+// 0x800 and minus one more below 0x80.
+MIRE_AVX2 inline __m256i ExtraBytes(__m256i units) {
+    const __m256i zero = _mm256_setzero_si256();
+    return _mm256_add_epi16(
+        _mm256_cmpeq_epi16(_mm256_and_si256(units, _mm256_set1_epi16(static_cast<short>(0xFF80))),
+                           zero),
+        _mm256_cmpeq_epi16(_mm256_and_si256(units, _mm256_set1_epi16(static_cast<short>(0xF800))),
+                           zero));
+}
+
 }  // namespace
 
-MIRE_AVX2 const uint8_t* Avx2CheckUtf8(const uint8_t* s, const uint8_t* limit, uint64_t* units) {
+MIRE_AVX2 const MireWChar* Avx2CountUtf16Plain(const MireWChar* p, const MireWChar* limit,
+                                               uint64_t* bytes) {
+    // Each unit adds three bytes, less one below 0x800 and one more below 0x80; the lanes
+    // take at most 4 per round and are summed before they can overflow.
+    uint64_t total = 0;
+    __m256i deficit = _mm256_setzero_si256();
+    uint32_t rounds = 0;
+    while (limit - p >= 32) {
+        deficit = _mm256_add_epi16(
+            deficit, _mm256_add_epi16(ExtraBytes(Load256(p)), ExtraBytes(Load256(p + 16))));
+        total += 96;
+        p += 32;
+        if (++rounds == 4096) {
+            total -= DeficitSum(deficit);
+            deficit = _mm256_setzero_si256();
+            rounds = 0;
+        }
+    }
+    total -= DeficitSum(deficit);
+    *bytes += total;
+    return p;
+}
+
+namespace {
+
+// The smallest page of the x86 processors: a text that reaches a byte can be read to the end
+// of that byte's page.
+constexpr uintptr_t kPage = 4096;
+
+// Whether the 32 bytes at `s`, a byte of a zero-terminated text before its terminator, lie in
+// pages the text reaches: they do when they lie in the page of `s`, or when no zero byte comes
+// before that page's end.
+MIRE_AVX2 inline bool Reachable(const uint8_t* s) {
+    const uintptr_t offset = reinterpret_cast<uintptr_t>(s) & (kPage - 1);
+    if (offset <= kPage - 32) return true;
+    for (const uint8_t* q = s; q != s + (kPage - offset); ++q) {
+        if (*q == 0) return false;
+    }
+    return true;
+}
+
+// Checks and counts UTF-8 in blocks from a character boundary `s`: within [s, limit), or, for
+// `kTerminated`, while the blocks hold no zero byte, reading only pages the text reaches.
+template <bool kTerminated>
+MIRE_AVX2 __attribute__((always_inline)) inline const uint8_t* CheckBlocks(const uint8_t* s,
+                                                                           const uint8_t* limit,
+                                                                           uint64_t* units) {
     uint64_t total = 0;
     // The block before `s` ends a character: it expects no continuation bytes.
     __m256i previous = _mm256_setzero_si256();
     bool previousAscii = true;
-    while (limit - s >= 32) {
-        if (previousAscii && limit - s >= 128) {
-            const __m256i any = _mm256_or_si256(_mm256_or_si256(Load256(s), Load256(s + 32)),
-                                                _mm256_or_si256(Load256(s + 64), Load256(s + 96)));
+    const __m256i zero = _mm256_setzero_si256();
+    while (kTerminated || limit - s >= 32) {
+        if (previousAscii &&
+            (kTerminated ? (reinterpret_cast<uintptr_t>(s) & (kPage - 1)) <= kPage - 128
+                         : limit - s >= 128)) {
+            const __m256i b0 = Load256(s), b1 = Load256(s + 32);
+            const __m256i b2 = Load256(s + 64), b3 = Load256(s + 96);
+            __m256i any = _mm256_or_si256(_mm256_or_si256(b0, b1), _mm256_or_si256(b2, b3));
+            if (kTerminated) {
+                const __m256i least =
+                    _mm256_min_epu8(_mm256_min_epu8(b0, b1), _mm256_min_epu8(b2, b3));
+                any = _mm256_or_si256(any, _mm256_cmpeq_epi8(least, zero));
+            }
             if (_mm256_movemask_epi8(any) == 0) {
                 total += 128;
                 s += 128;
                 continue;
             }
         }
+        if (kTerminated && !Reachable(s)) break;
         const __m256i bytes = Load256(s);
+        if (kTerminated && _mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, zero)) != 0) break;
         const int high = _mm256_movemask_epi8(bytes);
         if (high == 0 && previousAscii) {
             total += 32;
@@ -313,6 +393,17 @@ MIRE_AVX2 const uint8_t* Avx2CheckUtf8(const uint8_t* s, const uint8_t* limit, u
     }
     if (units != nullptr) *units += total;
     return s;
+}
+
+}  // namespace
+
+MIRE_AVX2 const uint8_t* Avx2CheckUtf8(const uint8_t* s, const uint8_t* limit, uint64_t* units) {
+    return CheckBlocks<false>(s, limit, units);
+}
+
+__attribute__((no_sanitize_address)) MIRE_AVX2 const uint8_t* Avx2CountUtf8(const uint8_t* s,
+                                                                            uint64_t* units) {
+    return CheckBlocks<true>(s, nullptr, units);
 }
 
 MIRE_AVX2 void Avx2ConvertUtf8(const uint8_t** cursor, const uint8_t* stop, MireWChar** out,
@@ -454,33 +545,19 @@ MIRE_AVX2 const MireWChar* Avx2CheckUtf16(const MireWChar* p, const MireWChar* l
         // (the one at a block's start was checked with the block before).
         const __m256i bad = _mm256_xor_si256(high, lowNext);
         if (!_mm256_testz_si256(bad, bad)) break;
-        const __m256i zero = _mm256_setzero_si256();
-        const __m256i below80 = _mm256_cmpeq_epi16(
-            _mm256_and_si256(units, _mm256_set1_epi16(static_cast<short>(0xFF80))), zero);
-        const __m256i below800 = _mm256_cmpeq_epi16(
-            _mm256_and_si256(units, _mm256_set1_epi16(static_cast<short>(0xF800))), zero);
         const __m256i surrogate = _mm256_cmpeq_epi16(
             _mm256_and_si256(units, _mm256_set1_epi16(static_cast<short>(0xF800))),
             _mm256_set1_epi16(static_cast<short>(0xD800)));
-        deficit = _mm256_add_epi16(
-            deficit, _mm256_add_epi16(below80, _mm256_add_epi16(below800, surrogate)));
+        deficit = _mm256_add_epi16(deficit, _mm256_add_epi16(ExtraBytes(units), surrogate));
         total += 48;
         p += 16;
         if (++blocks == 8192) {
-            const __m256i sums = _mm256_madd_epi16(deficit, _mm256_set1_epi16(1));
-            alignas(32) int32_t lanes[8];
-            _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), sums);
-            for (int32_t lane : lanes)
-                total -= static_cast<uint64_t>(-static_cast<int64_t>(lane));
-            deficit = zero;
+            total -= DeficitSum(deficit);
+            deficit = _mm256_setzero_si256();
             blocks = 0;
         }
     }
-    const __m256i sums = _mm256_madd_epi16(deficit, _mm256_set1_epi16(1));
-    alignas(32) int32_t lanes[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), sums);
-    for (int32_t lane : lanes)
-        total -= static_cast<uint64_t>(-static_cast<int64_t>(lane));
+    total -= DeficitSum(deficit);
     *bytes += total;
     return p;
 }
@@ -699,6 +776,59 @@ __attribute__((no_sanitize_address)) MIRE_AVX2 void Avx2AsciiRun(const MireWChar
         p += 32;
     }
     if (out != nullptr) *out = o;
+    *bytes += total;
+    *cursor = p;
+}
+
+__attribute__((no_sanitize_address)) MIRE_AVX2 void Avx2CountPlainRun(const MireWChar** cursor,
+                                                                      uint64_t* bytes) {
+    const MireWChar* p = *cursor;
+    if ((reinterpret_cast<uintptr_t>(p) & 1) != 0) return;
+    uint64_t total = 0;
+    // Up to the first aligned pair of blocks, one unit at a time.
+    while ((reinterpret_cast<uintptr_t>(p) & 63) != 0) {
+        const uint32_t unit = *p;
+        if (unit == 0 || (unit & 0xF800) == 0xD800) {
+            *bytes += total;
+            *cursor = p;
+            return;
+        }
+        total += unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
+        ++p;
+    }
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i top = _mm256_set1_epi16(static_cast<short>(0xF800));
+    const __m256i surrogates = _mm256_set1_epi16(static_cast<short>(0xD800));
+    const __m256i high = _mm256_set1_epi16(static_cast<short>(0xFF80));
+    // Each unit adds three bytes, less one below 0x800 and one more below 0x80; the lanes
+    // take at most 4 per round and are summed before they can overflow.
+    __m256i deficit = zero;
+    uint32_t rounds = 0;
+    for (;;) {
+        // Both blocks lie in one 64-byte line, so in a page the text reaches.
+        const __m256i a = _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i b = _mm256_load_si256(reinterpret_cast<const __m256i*>(p + 16));
+        const __m256i topA = _mm256_and_si256(a, top);
+        const __m256i topB = _mm256_and_si256(b, top);
+        const __m256i stop = _mm256_or_si256(_mm256_cmpeq_epi16(_mm256_min_epu16(a, b), zero),
+                                             _mm256_or_si256(_mm256_cmpeq_epi16(topA, surrogates),
+                                                             _mm256_cmpeq_epi16(topB, surrogates)));
+        if (!_mm256_testz_si256(stop, stop)) break;
+        const __m256i below800 =
+            _mm256_add_epi16(_mm256_cmpeq_epi16(topA, zero), _mm256_cmpeq_epi16(topB, zero));
+        const __m256i below80 =
+            _mm256_add_epi16(_mm256_cmpeq_epi16(_mm256_and_si256(a, high), zero),
+                             _mm256_cmpeq_epi16(_mm256_and_si256(b, high), zero));
+        deficit = _mm256_add_epi16(deficit, _mm256_add_epi16(below800, below80));
+        total += 96;
+        p += 32;
+        if (++rounds == 4096) {
+            total -= DeficitSum(deficit);
+            deficit = zero;
+            rounds = 0;
+        }
+    }
+    total -= DeficitSum(deficit);
     *bytes += total;
     *cursor = p;
 }

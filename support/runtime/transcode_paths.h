@@ -37,6 +37,10 @@ MireStatus Utf16ToUtf8On(int path, char* out, uint32_t* size, const MireWChar* i
 // checked: every byte before it fits the strict form, but the character around it may be
 // unfinished.
 const uint8_t* Avx2CheckUtf8(const uint8_t* s, const uint8_t* limit, uint64_t* units);
+// Checks and counts like Avx2CheckUtf8 the zero-terminated UTF-8 text from `s`, in blocks
+// that hold no zero byte, so that its first byte not checked is at or before the terminator.
+// Reads past the terminator only in the page that holds it.
+const uint8_t* Avx2CountUtf8(const uint8_t* s, uint64_t* units);
 // Converts checked UTF-8 from `*s` while whole blocks lie before `stop` and the output of a
 // block fits before `outEnd` (a block stores up to 32 units from where it starts, and leaves
 // at most 8 units of its own past its output).
@@ -46,6 +50,9 @@ void Avx2ConvertUtf8(const uint8_t** s, const uint8_t* stop, MireWChar** out,
 // Checks UTF-16 from a character boundary in [p, limit) (the unit at `limit` is readable) and
 // adds the UTF-8 bytes of the checked units to *bytes. Returns the first unit not checked.
 const MireWChar* Avx2CheckUtf16(const MireWChar* p, const MireWChar* limit, uint64_t* bytes);
+// Adds the UTF-8 bytes of the UTF-16 units in [p, limit), which hold no surrogate, to *bytes,
+// 32 units at a time; returns the first unit not counted (fewer than 32 before `limit`).
+const MireWChar* Avx2CountUtf16Plain(const MireWChar* p, const MireWChar* limit, uint64_t* bytes);
 // Converts checked UTF-16 like Avx2ConvertUtf8 (a block stores up to 64 bytes from where it
 // starts and leaves at most 16 bytes of its own past its output; the unit at `stop` is
 // readable).
@@ -61,6 +68,11 @@ size_t Avx2WideLength(const MireWChar* text, size_t limit, bool* surrogates);
 // are aligned, so they never cross into a page the text does not reach. With `out`, it
 // writes only whole blocks of ASCII, before `outEnd`.
 void Avx2AsciiRun(const MireWChar** p, char** out, const char* outEnd, uint64_t* bytes);
+
+// Counts the UTF-8 bytes of the UTF-16 text `*p` while it holds neither a surrogate nor the
+// terminator, in aligned pairs of blocks (which never cross into a page the text does not
+// reach), and stops at the first pair with either.
+void Avx2CountPlainRun(const MireWChar** p, uint64_t* bytes);
 
 }  // namespace transcode
 

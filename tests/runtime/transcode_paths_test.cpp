@@ -139,6 +139,21 @@ std::u16string RandomWide(std::mt19937& random, size_t units, bool wellFormed) {
     return text;
 }
 
+// `units` units of UTF-16 text without surrogates: runs of ASCII among units of every UTF-8
+// length.
+std::u16string WideWithoutSurrogates(std::mt19937& random, size_t units) {
+    static const char16_t kUnits[] = {0x7F, 0x80, 0xE9, 0x7FF, 0x800, 0x65E5, 0xD7FF, 0xE000};
+    std::u16string text;
+    while (text.size() < units) {
+        if (random() % 4 == 0)
+            text.append(1 + random() % 40, u'x');
+        else
+            text += kUnits[random() % (sizeof kUnits / sizeof kUnits[0])];
+    }
+    text.resize(units);
+    return text;
+}
+
 // The output sizes to try for a text whose conversion needs `needed` bytes.
 std::vector<uint32_t> Sizes(std::mt19937& random, uint32_t needed, uint32_t unit) {
     std::vector<uint32_t> sizes{0, 1, 2, 3, needed, needed + unit, needed + 64};
@@ -253,6 +268,25 @@ TEST_P(PathTest, LongTextsWithOneFault) {
     }
 }
 
+// UTF-16 texts without surrogates, which are counted without checks, across the sizes the
+// conversions read at a time; then each with one surrogate (a pair, a lone high or low one)
+// in the middle or near the end, where a count that took the text as surrogate-free would go wrong.
+TEST_P(PathTest, LongTextsWithoutSurrogates) {
+    std::mt19937 random(31);
+    for (size_t length : {65u, 100u, 8191u, 8192u, 8193u, 8230u, 20000u}) {
+        const std::u16string wide = WideWithoutSurrogates(random, length);
+        CheckWide(wide, random);
+        for (size_t at : {length / 2, length - 40, length - 17, length - 2, length - 1}) {
+            for (const char16_t* surrogate : {u"\xD83D\xDE00", u"\xD800", u"\xDC00"}) {
+                std::u16string faulty = wide;
+                faulty.insert(at, surrogate);
+                CheckWide(faulty, random);
+            }
+        }
+        if (HasFatalFailure()) return;
+    }
+}
+
 // Two pages, the second unreadable: a text placed to end on the first page's last byte or
 // unit shows any read past its terminator as a crash.
 class GuardedPages {
@@ -317,16 +351,18 @@ TEST_P(PathTest, TerminatorJustBeforeAnUnreadablePage) {
         size = static_cast<uint32_t>(wideOut.size() * 2);
         EXPECT_EQ(transcode::Utf8ToUtf16On(path, wideOut.data(), &size, narrow), sized) << length;
 
-        // UTF-16: the terminator is the page's last unit.
-        const std::u16string wideText =
-            RandomWide(random, length, length % 2 == 0).substr(0, length);
-        auto* wide = reinterpret_cast<MireWChar*>(pages.end()) - wideText.size() - 1;
-        memcpy(wide, wideText.c_str(), (wideText.size() + 1) * sizeof(MireWChar));
-        size = 0;
-        const MireStatus wideSized = transcode::Utf16ToUtf8On(path, nullptr, &size, wide);
-        size = static_cast<uint32_t>(narrowOut.size());
-        EXPECT_EQ(transcode::Utf16ToUtf8On(path, narrowOut.data(), &size, wide), wideSized)
-            << length;
+        // UTF-16, with surrogates and without: the terminator is the page's last unit.
+        for (const std::u16string& wideText :
+             {RandomWide(random, length, length % 2 == 0).substr(0, length),
+              WideWithoutSurrogates(random, length)}) {
+            auto* wide = reinterpret_cast<MireWChar*>(pages.end()) - wideText.size() - 1;
+            memcpy(wide, wideText.c_str(), (wideText.size() + 1) * sizeof(MireWChar));
+            size = 0;
+            const MireStatus wideSized = transcode::Utf16ToUtf8On(path, nullptr, &size, wide);
+            size = static_cast<uint32_t>(narrowOut.size());
+            EXPECT_EQ(transcode::Utf16ToUtf8On(path, narrowOut.data(), &size, wide), wideSized)
+                << length;
+        }
     }
 }
 
