@@ -409,75 +409,67 @@ __attribute__((no_sanitize_address)) MIRE_AVX2 const uint8_t* Avx2CountUtf8(cons
 MIRE_AVX2 void Avx2ConvertUtf8(const uint8_t** cursor, const uint8_t* stop, MireWChar** out,
                                const MireWChar* outEnd) {
     const uint8_t* s = *cursor;
+    const uint8_t* const start = s;
     MireWChar* o = *out;
     const __m256i low6 = _mm256_set1_epi16(0x3F);
+    // Blocks of 32 bytes, one after another whatever they hold, so that where a block starts
+    // never waits on the one before. Each gives the units of the characters that start in it,
+    // reading the three bytes after it for the last ones. A four-byte form that starts at a
+    // block's last byte leaves its low surrogate to the next block's first byte (`carry`).
+    uint32_t carry = 0;
+    while (stop - s >= 35 && outEnd - o >= 32) {
+        const __m256i bytes = Load256(s);
+        if (_mm256_movemask_epi8(bytes) == 0) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o),
+                                _mm256_cvtepu8_epi16(_mm256_castsi256_si128(bytes)));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 16),
+                                _mm256_cvtepu8_epi16(_mm256_extracti128_si256(bytes, 1)));
+            s += 32;
+            o += 32;
+            continue;
+        }
+        const uint32_t leads = ~static_cast<uint32_t>(_mm256_movemask_epi8(Continuations(bytes)));
+        if (carry == 0 && _mm256_movemask_epi8(AtLeast(bytes, 0xE0)) == 0) {
+            // One- and two-byte forms only (most Latin, Greek and Cyrillic text): each lead
+            // byte with the byte after it gives a unit.
+            for (int half = 0; half < 2; ++half) {
+                const __m256i b0 = _mm256_cvtepu8_epi16(Load128(s + 16 * half));
+                const __m256i b1 = _mm256_cvtepu8_epi16(Load128(s + 16 * half + 1));
+                const __m256i two = TwoByteValue(b0, _mm256_and_si256(b1, low6));
+                const __m256i unit =
+                    _mm256_blendv_epi8(two, b0, _mm256_cmpgt_epi16(_mm256_set1_epi16(0x80), b0));
+                StoreKept(&o, unit, leads >> (16 * half));
+            }
+            s += 32;
+            continue;
+        }
+        // Any forms: each lead byte with the three bytes after it gives a unit, and a
+        // four-byte form its low surrogate at the place of its first continuation byte.
+        const uint32_t fourByteLeads =
+            static_cast<uint32_t>(_mm256_movemask_epi8(AtLeast(bytes, 0xF0)));
+        const uint32_t keep = leads | (fourByteLeads << 1) | carry;
+        for (int half = 0; half < 2; ++half) {
+            const __m256i b0 = _mm256_cvtepu8_epi16(Load128(s + 16 * half));
+            const __m256i c1 =
+                _mm256_and_si256(_mm256_cvtepu8_epi16(Load128(s + 16 * half + 1)), low6);
+            const __m256i c2 =
+                _mm256_and_si256(_mm256_cvtepu8_epi16(Load128(s + 16 * half + 2)), low6);
+            StoreKept(&o, Utf16Units(b0, c1, c2, (fourByteLeads | carry) != 0),
+                      keep >> (16 * half));
+        }
+        carry = fourByteLeads >> 31;
+        s += 32;
+    }
+    if (carry != 0) {
+        // Back to the four-byte form whose low surrogate is missing; its high one goes again.
+        --s;
+        --o;
+    } else if (s != start) {
+        // The continuation bytes after the last block end a character it gave.
+        while ((*s & 0xC0) == 0x80)
+            ++s;
+    }
     for (;;) {
-        if (stop - s >= 32 && outEnd - o >= 32) {
-            const __m256i bytes = Load256(s);
-            if (_mm256_movemask_epi8(bytes) == 0) {
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(o),
-                                    _mm256_cvtepu8_epi16(_mm256_castsi256_si128(bytes)));
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 16),
-                                    _mm256_cvtepu8_epi16(_mm256_extracti128_si256(bytes, 1)));
-                s += 32;
-                o += 32;
-                continue;
-            }
-        }
-        if (stop - s >= 33 && outEnd - o >= 32) {
-            const __m256i bytes = Load256(s);
-            if (_mm256_movemask_epi8(AtLeast(bytes, 0xE0)) == 0) {
-                // One- and two-byte forms only (most Latin, Greek and Cyrillic text), 32
-                // bytes at once: each lead byte with the byte after it gives a unit.
-                const uint32_t keep =
-                    ~static_cast<uint32_t>(_mm256_movemask_epi8(Continuations(bytes)));
-                const size_t take =
-                    32 + (static_cast<uint32_t>(_mm256_movemask_epi8(AtLeast(bytes, 0xC0))) >> 31);
-                for (int half = 0; half < 2; ++half) {
-                    const __m256i b0 = _mm256_cvtepu8_epi16(Load128(s + 16 * half));
-                    const __m256i b1 = _mm256_cvtepu8_epi16(Load128(s + 16 * half + 1));
-                    const __m256i two = TwoByteValue(b0, _mm256_and_si256(b1, low6));
-                    const __m256i unit = _mm256_blendv_epi8(
-                        two, b0, _mm256_cmpgt_epi16(_mm256_set1_epi16(0x80), b0));
-                    const uint32_t mask = keep >> (16 * half);
-                    StoreKept(&o, unit, mask);
-                }
-                s += take;
-                continue;
-            }
-            if (stop - s >= 35) {
-                // Any forms, 32 bytes at once: each lead byte with the three bytes after it
-                // gives a unit, and a four-byte form its low surrogate at the place of its
-                // first continuation byte.
-                const uint32_t fourByteLeads =
-                    static_cast<uint32_t>(_mm256_movemask_epi8(AtLeast(bytes, 0xF0)));
-                uint32_t keep = ~static_cast<uint32_t>(_mm256_movemask_epi8(Continuations(bytes))) |
-                                (fourByteLeads << 1);
-                size_t take = 32;
-                if (fourByteLeads >> 31) {
-                    // Its low surrogate would fall after the block: the next block takes it.
-                    keep &= 0x7FFFFFFF;
-                    take = 31;
-                } else {
-                    // The continuation bytes after the block (at 32 to 34) end its last
-                    // character.
-                    const uint32_t trailing = static_cast<uint32_t>(_mm256_movemask_epi8(
-                                                  Continuations(Load256(s + 3)))) >>
-                                              29;
-                    take += static_cast<size_t>(__builtin_ctz((~trailing & 7) | 8));
-                }
-                for (int half = 0; half < 2; ++half) {
-                    const __m256i b0 = _mm256_cvtepu8_epi16(Load128(s + 16 * half));
-                    const __m256i c1 =
-                        _mm256_and_si256(_mm256_cvtepu8_epi16(Load128(s + 16 * half + 1)), low6);
-                    const __m256i c2 =
-                        _mm256_and_si256(_mm256_cvtepu8_epi16(Load128(s + 16 * half + 2)), low6);
-                    StoreKept(&o, Utf16Units(b0, c1, c2, fourByteLeads != 0), keep >> (16 * half));
-                }
-                s += take;
-                continue;
-            }
-        }
         // A block reads 16 bytes and the three after them, and stores 16 units.
         if (stop - s < 19 || outEnd - o < 16) break;
         const __m128i v0 = Load128(s);
