@@ -443,6 +443,35 @@ MIRE_AVX2 void Avx2ConvertUtf8(const uint8_t** cursor, const uint8_t* stop, Mire
             s += 32;
             continue;
         }
+        if (carry == 0) {
+            // Eight three-byte forms in a row after the bytes that end the character before
+            // (most CJK text): their bytes go to their units by fixed shuffles, four forms
+            // in each half.
+            const uint32_t skip = static_cast<uint32_t>(__builtin_ctz(leads));
+            if (((~leads >> skip) & 0x1FFFFFF) == 0xDB6DB6) {
+                const uint8_t* const p = s + skip;
+                const __m256i forms =
+                    _mm256_inserti128_si256(_mm256_castsi128_si256(Load128(p)), Load128(p + 12), 1);
+                const __m256i leadAndNext = _mm256_shuffle_epi8(
+                    forms,
+                    _mm256_setr_epi8(1, 0, 4, 3, 7, 6, 10, 9, -1, -1, -1, -1, -1, -1, -1, -1, 1, 0,
+                                     4, 3, 7, 6, 10, 9, -1, -1, -1, -1, -1, -1, -1, -1));
+                const __m256i last = _mm256_shuffle_epi8(
+                    forms,
+                    _mm256_setr_epi8(2, -1, 5, -1, 8, -1, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2,
+                                     -1, 5, -1, 8, -1, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+                const __m256i units = _mm256_or_si256(
+                    _mm256_or_si256(
+                        _mm256_slli_epi16(_mm256_and_si256(leadAndNext, _mm256_set1_epi16(0x0F00)),
+                                          4),
+                        _mm256_slli_epi16(_mm256_and_si256(leadAndNext, low6), 6)),
+                    _mm256_and_si256(last, low6));
+                Store128(o, _mm256_castsi256_si128(_mm256_permute4x64_epi64(units, 0x08)));
+                o += 8;
+                s = p + 24;
+                continue;
+            }
+        }
         // Any forms: each lead byte with the three bytes after it gives a unit, and a
         // four-byte form its low surrogate at the place of its first continuation byte.
         const uint32_t fourByteLeads =
