@@ -106,9 +106,11 @@ struct Pack3Table {
 constexpr Pack3Table kPack3;
 
 // Bytes at or above `bound`, as unsigned numbers.
+MIRE_AVX2 inline __m256i AtLeast(__m256i bytes, __m256i bound) {
+    return _mm256_cmpeq_epi8(_mm256_max_epu8(bytes, bound), bytes);
+}
 MIRE_AVX2 inline __m256i AtLeast(__m256i bytes, uint8_t bound) {
-    return _mm256_cmpeq_epi8(_mm256_max_epu8(bytes, _mm256_set1_epi8(static_cast<char>(bound))),
-                             bytes);
+    return AtLeast(bytes, _mm256_set1_epi8(static_cast<char>(bound)));
 }
 MIRE_AVX2 inline __m128i AtLeast(__m128i bytes, uint8_t bound) {
     return _mm_cmpeq_epi8(_mm_max_epu8(bytes, _mm_set1_epi8(static_cast<char>(bound))), bytes);
@@ -126,9 +128,12 @@ MIRE_AVX2 inline void Store128(void* p, __m128i v) {
 }
 
 // The continuation bytes (10xxxxxx) among `bytes`.
+MIRE_AVX2 inline __m256i Continuations(__m256i bytes, __m256i top2, __m256i continuation) {
+    return _mm256_cmpeq_epi8(_mm256_and_si256(bytes, top2), continuation);
+}
 MIRE_AVX2 inline __m256i Continuations(__m256i bytes) {
-    return _mm256_cmpeq_epi8(_mm256_and_si256(bytes, _mm256_set1_epi8(static_cast<char>(0xC0))),
-                             _mm256_set1_epi8(static_cast<char>(0x80)));
+    return Continuations(bytes, _mm256_set1_epi8(static_cast<char>(0xC0)),
+                         _mm256_set1_epi8(static_cast<char>(0x80)));
 }
 MIRE_AVX2 inline __m128i Continuations(__m128i bytes) {
     return _mm_cmpeq_epi8(_mm_and_si128(bytes, _mm_set1_epi8(static_cast<char>(0xC0))),
@@ -137,35 +142,62 @@ MIRE_AVX2 inline __m128i Continuations(__m128i bytes) {
 
 // The value of a two-byte form from its lead bytes (16-bit lanes) and the low six bits of
 // the bytes after them.
-MIRE_AVX2 inline __m256i TwoByteValue(__m256i lead, __m256i next6) {
-    return _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(lead, _mm256_set1_epi16(0x1F)), 6),
-                           next6);
+MIRE_AVX2 inline __m256i TwoByteValue(__m256i lead, __m256i next6, __m256i low5) {
+    return _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(lead, low5), 6), next6);
+}
+
+// The constants of the UTF-8 blocks, made once before the loop and hidden from the compiler,
+// which would otherwise make each again from an integer register at every use.
+struct UnitConstants {
+    __m256i low5, low3, low10, highBase, lowBase, above2, above3, above4, ascii;
+    __m256i top2, continuation, lead3, lead4;
+};
+MIRE_AVX2 inline __m256i Hidden(__m256i v) {
+    __asm__("" : "+x"(v));
+    return v;
+}
+MIRE_AVX2 inline UnitConstants MakeUnitConstants() {
+    UnitConstants k;
+    k.low5 = Hidden(_mm256_set1_epi16(0x1F));
+    k.low3 = Hidden(_mm256_set1_epi16(7));
+    k.low10 = Hidden(_mm256_set1_epi16(0x3FF));
+    k.highBase = Hidden(_mm256_set1_epi16(static_cast<short>(0xD7C0)));
+    k.lowBase = Hidden(_mm256_set1_epi16(static_cast<short>(0xDC00)));
+    k.above2 = Hidden(_mm256_set1_epi16(0xBF));
+    k.above3 = Hidden(_mm256_set1_epi16(0xDF));
+    k.above4 = Hidden(_mm256_set1_epi16(0xEF));
+    k.ascii = Hidden(_mm256_set1_epi16(0x80));
+    k.top2 = Hidden(_mm256_set1_epi8(static_cast<char>(0xC0)));
+    k.continuation = Hidden(_mm256_set1_epi8(static_cast<char>(0x80)));
+    k.lead3 = Hidden(_mm256_set1_epi8(static_cast<char>(0xE0)));
+    k.lead4 = Hidden(_mm256_set1_epi8(static_cast<char>(0xF0)));
+    return k;
 }
 
 // The unit each place of a block gives, in 16-bit lanes: from its byte `b0` and the low six
 // bits of the next two, `c1` and `c2`. A lead byte gives its character's unit (a four-byte
 // form its high surrogate), the first continuation byte of a four-byte form its low
 // surrogate; other continuation bytes give nothing of use.
-MIRE_AVX2 inline __m256i Utf16Units(__m256i b0, __m256i c1, __m256i c2, bool fourByteForms) {
-    const __m256i two = TwoByteValue(b0, c1);
+MIRE_AVX2 inline __m256i Utf16Units(__m256i b0, __m256i c1, __m256i c2, bool fourByteForms,
+                                    const UnitConstants& k) {
+    const __m256i two = TwoByteValue(b0, c1, k.low5);
     const __m256i tail = _mm256_or_si256(_mm256_slli_epi16(c1, 6), c2);
     const __m256i three = _mm256_or_si256(_mm256_slli_epi16(b0, 12), tail);
     __m256i unit = two;
     if (fourByteForms) {
         const __m256i highUnit = _mm256_add_epi16(
-            _mm256_set1_epi16(static_cast<short>(0xD7C0)),
-            _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(b0, _mm256_set1_epi16(7)), 8),
+            k.highBase,
+            _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(b0, k.low3), 8),
                             _mm256_or_si256(_mm256_slli_epi16(c1, 2), _mm256_srli_epi16(c2, 4))));
         // From the form's third and fourth bytes, the next two at its first continuation byte.
-        const __m256i lowUnit = _mm256_or_si256(_mm256_set1_epi16(static_cast<short>(0xDC00)),
-                                                _mm256_and_si256(tail, _mm256_set1_epi16(0x3FF)));
-        unit = _mm256_blendv_epi8(lowUnit, two, _mm256_cmpgt_epi16(b0, _mm256_set1_epi16(0xBF)));
-        unit = _mm256_blendv_epi8(unit, three, _mm256_cmpgt_epi16(b0, _mm256_set1_epi16(0xDF)));
-        unit = _mm256_blendv_epi8(unit, highUnit, _mm256_cmpgt_epi16(b0, _mm256_set1_epi16(0xEF)));
+        const __m256i lowUnit = _mm256_or_si256(k.lowBase, _mm256_and_si256(tail, k.low10));
+        unit = _mm256_blendv_epi8(lowUnit, two, _mm256_cmpgt_epi16(b0, k.above2));
+        unit = _mm256_blendv_epi8(unit, three, _mm256_cmpgt_epi16(b0, k.above3));
+        unit = _mm256_blendv_epi8(unit, highUnit, _mm256_cmpgt_epi16(b0, k.above4));
     } else {
-        unit = _mm256_blendv_epi8(unit, three, _mm256_cmpgt_epi16(b0, _mm256_set1_epi16(0xDF)));
+        unit = _mm256_blendv_epi8(unit, three, _mm256_cmpgt_epi16(b0, k.above3));
     }
-    return _mm256_blendv_epi8(unit, b0, _mm256_cmpgt_epi16(_mm256_set1_epi16(0x80), b0));
+    return _mm256_blendv_epi8(unit, b0, _mm256_cmpgt_epi16(k.ascii, b0));
 }
 
 // Stores the lanes of `units` whose bits are set in the 16-bit `keep`, packed together at *o,
@@ -411,7 +443,8 @@ MIRE_AVX2 void Avx2ConvertUtf8(const uint8_t** cursor, const uint8_t* stop, Mire
     const uint8_t* s = *cursor;
     const uint8_t* const start = s;
     MireWChar* o = *out;
-    const __m256i low6 = _mm256_set1_epi16(0x3F);
+    const __m256i low6 = Hidden(_mm256_set1_epi16(0x3F));
+    const UnitConstants k = MakeUnitConstants();
     // Blocks of 32 bytes, one after another whatever they hold, so that where a block starts
     // never waits on the one before. Each gives the units of the characters that start in it,
     // reading the three bytes after it for the last ones. A four-byte form that starts at a
@@ -428,16 +461,16 @@ MIRE_AVX2 void Avx2ConvertUtf8(const uint8_t** cursor, const uint8_t* stop, Mire
             o += 32;
             continue;
         }
-        const uint32_t leads = ~static_cast<uint32_t>(_mm256_movemask_epi8(Continuations(bytes)));
-        if (carry == 0 && _mm256_movemask_epi8(AtLeast(bytes, 0xE0)) == 0) {
+        const uint32_t leads = ~static_cast<uint32_t>(
+            _mm256_movemask_epi8(Continuations(bytes, k.top2, k.continuation)));
+        if (carry == 0 && _mm256_movemask_epi8(AtLeast(bytes, k.lead3)) == 0) {
             // One- and two-byte forms only (most Latin, Greek and Cyrillic text): each lead
             // byte with the byte after it gives a unit.
             for (int half = 0; half < 2; ++half) {
                 const __m256i b0 = _mm256_cvtepu8_epi16(Load128(s + 16 * half));
                 const __m256i b1 = _mm256_cvtepu8_epi16(Load128(s + 16 * half + 1));
-                const __m256i two = TwoByteValue(b0, _mm256_and_si256(b1, low6));
-                const __m256i unit =
-                    _mm256_blendv_epi8(two, b0, _mm256_cmpgt_epi16(_mm256_set1_epi16(0x80), b0));
+                const __m256i two = TwoByteValue(b0, _mm256_and_si256(b1, low6), k.low5);
+                const __m256i unit = _mm256_blendv_epi8(two, b0, _mm256_cmpgt_epi16(k.ascii, b0));
                 StoreKept(&o, unit, leads >> (16 * half));
             }
             s += 32;
@@ -475,7 +508,7 @@ MIRE_AVX2 void Avx2ConvertUtf8(const uint8_t** cursor, const uint8_t* stop, Mire
         // Any forms: each lead byte with the three bytes after it gives a unit, and a
         // four-byte form its low surrogate at the place of its first continuation byte.
         const uint32_t fourByteLeads =
-            static_cast<uint32_t>(_mm256_movemask_epi8(AtLeast(bytes, 0xF0)));
+            static_cast<uint32_t>(_mm256_movemask_epi8(AtLeast(bytes, k.lead4)));
         const uint32_t keep = leads | (fourByteLeads << 1) | carry;
         for (int half = 0; half < 2; ++half) {
             const __m256i b0 = _mm256_cvtepu8_epi16(Load128(s + 16 * half));
@@ -483,7 +516,7 @@ MIRE_AVX2 void Avx2ConvertUtf8(const uint8_t** cursor, const uint8_t* stop, Mire
                 _mm256_and_si256(_mm256_cvtepu8_epi16(Load128(s + 16 * half + 1)), low6);
             const __m256i c2 =
                 _mm256_and_si256(_mm256_cvtepu8_epi16(Load128(s + 16 * half + 2)), low6);
-            StoreKept(&o, Utf16Units(b0, c1, c2, (fourByteLeads | carry) != 0),
+            StoreKept(&o, Utf16Units(b0, c1, c2, (fourByteLeads | carry) != 0, k),
                       keep >> (16 * half));
         }
         carry = fourByteLeads >> 31;
@@ -523,7 +556,7 @@ MIRE_AVX2 void Avx2ConvertUtf8(const uint8_t** cursor, const uint8_t* stop, Mire
         const __m256i b1 = _mm256_cvtepu8_epi16(Load128(s + 1));
         if (_mm_movemask_epi8(AtLeast(v0, 0xE0)) == 0) {
             // One- and two-byte forms only (most Latin, Greek and Cyrillic text).
-            const __m256i two = TwoByteValue(b0, _mm256_and_si256(b1, low6));
+            const __m256i two = TwoByteValue(b0, _mm256_and_si256(b1, low6), k.low5);
             const __m256i unit =
                 _mm256_blendv_epi8(two, b0, _mm256_cmpgt_epi16(_mm256_set1_epi16(0x80), b0));
             StoreKept(&o, unit, keep);
@@ -532,7 +565,7 @@ MIRE_AVX2 void Avx2ConvertUtf8(const uint8_t** cursor, const uint8_t* stop, Mire
         }
         const __m256i c1 = _mm256_and_si256(b1, low6);
         const __m256i c2 = _mm256_and_si256(_mm256_cvtepu8_epi16(Load128(s + 2)), low6);
-        StoreKept(&o, Utf16Units(b0, c1, c2, fourByteLeads != 0), keep);
+        StoreKept(&o, Utf16Units(b0, c1, c2, fourByteLeads != 0, k), keep);
         s += take;
     }
     *cursor = s;
