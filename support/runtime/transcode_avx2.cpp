@@ -363,6 +363,11 @@ MIRE_AVX2 __attribute__((always_inline)) inline const uint8_t* CheckBlocks(const
     __m256i previous = _mm256_setzero_si256();
     bool previousAscii = true;
     const __m256i zero = _mm256_setzero_si256();
+    // The bounds of the four-byte forms, made once (see UnitConstants).
+    const __m256i above4 = Hidden(_mm256_set1_epi8(static_cast<char>(0xF5)));
+    const __m256i leadF4 = Hidden(_mm256_set1_epi8(static_cast<char>(0xF4)));
+    const __m256i leadF0 = Hidden(_mm256_set1_epi8(static_cast<char>(0xF0)));
+    const __m256i second90 = Hidden(_mm256_set1_epi8(static_cast<char>(0x90)));
     while (kTerminated || limit - s >= 32) {
         if (previousAscii &&
             (kTerminated ? (reinterpret_cast<uintptr_t>(s) & (kPage - 1)) <= kPage - 128
@@ -405,13 +410,12 @@ MIRE_AVX2 __attribute__((always_inline)) inline const uint8_t* CheckBlocks(const
         const uint32_t fourByteLeads =
             static_cast<uint32_t>(_mm256_movemask_epi8(AtLeast(bytes, 0xF0)));
         if (fourByteLeads != 0 || _mm256_movemask_epi8(AtLeast(before1, 0xF0)) != 0) {
-            bad = _mm256_or_si256(bad, AtLeast(bytes, 0xF5));
-            const __m256i afterF4 =
-                _mm256_cmpeq_epi8(before1, _mm256_set1_epi8(static_cast<char>(0xF4)));
-            const __m256i afterF0 =
-                _mm256_cmpeq_epi8(before1, _mm256_set1_epi8(static_cast<char>(0xF0)));
-            bad = _mm256_or_si256(bad, _mm256_and_si256(afterF4, AtLeast(bytes, 0x90)));
-            bad = _mm256_or_si256(bad, _mm256_andnot_si256(AtLeast(bytes, 0x90), afterF0));
+            bad = _mm256_or_si256(bad, AtLeast(bytes, above4));
+            const __m256i afterF4 = _mm256_cmpeq_epi8(before1, leadF4);
+            const __m256i afterF0 = _mm256_cmpeq_epi8(before1, leadF0);
+            const __m256i from90 = AtLeast(bytes, second90);
+            bad = _mm256_or_si256(bad, _mm256_and_si256(afterF4, from90));
+            bad = _mm256_or_si256(bad, _mm256_andnot_si256(from90, afterF0));
         }
         if (!_mm256_testz_si256(bad, bad)) break;
         if (units != nullptr) {
