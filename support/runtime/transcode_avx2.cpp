@@ -106,9 +106,11 @@ struct Pack3Table {
 constexpr Pack3Table kPack3;
 
 // Bytes at or above `bound`, as unsigned numbers.
+MIRE_AVX2 inline __m256i AtLeast(__m256i bytes, __m256i bound) {
+    return _mm256_cmpeq_epi8(_mm256_max_epu8(bytes, bound), bytes);
+}
 MIRE_AVX2 inline __m256i AtLeast(__m256i bytes, uint8_t bound) {
-    return _mm256_cmpeq_epi8(_mm256_max_epu8(bytes, _mm256_set1_epi8(static_cast<char>(bound))),
-                             bytes);
+    return AtLeast(bytes, _mm256_set1_epi8(static_cast<char>(bound)));
 }
 MIRE_AVX2 inline __m128i AtLeast(__m128i bytes, uint8_t bound) {
     return _mm_cmpeq_epi8(_mm_max_epu8(bytes, _mm_set1_epi8(static_cast<char>(bound))), bytes);
@@ -126,9 +128,12 @@ MIRE_AVX2 inline void Store128(void* p, __m128i v) {
 }
 
 // The continuation bytes (10xxxxxx) among `bytes`.
+MIRE_AVX2 inline __m256i Continuations(__m256i bytes, __m256i top2, __m256i continuation) {
+    return _mm256_cmpeq_epi8(_mm256_and_si256(bytes, top2), continuation);
+}
 MIRE_AVX2 inline __m256i Continuations(__m256i bytes) {
-    return _mm256_cmpeq_epi8(_mm256_and_si256(bytes, _mm256_set1_epi8(static_cast<char>(0xC0))),
-                             _mm256_set1_epi8(static_cast<char>(0x80)));
+    return Continuations(bytes, _mm256_set1_epi8(static_cast<char>(0xC0)),
+                         _mm256_set1_epi8(static_cast<char>(0x80)));
 }
 MIRE_AVX2 inline __m128i Continuations(__m128i bytes) {
     return _mm_cmpeq_epi8(_mm_and_si128(bytes, _mm_set1_epi8(static_cast<char>(0xC0))),
@@ -137,35 +142,62 @@ MIRE_AVX2 inline __m128i Continuations(__m128i bytes) {
 
 // The value of a two-byte form from its lead bytes (16-bit lanes) and the low six bits of
 // the bytes after them.
-MIRE_AVX2 inline __m256i TwoByteValue(__m256i lead, __m256i next6) {
-    return _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(lead, _mm256_set1_epi16(0x1F)), 6),
-                           next6);
+MIRE_AVX2 inline __m256i TwoByteValue(__m256i lead, __m256i next6, __m256i low5) {
+    return _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(lead, low5), 6), next6);
+}
+
+// The constants of the UTF-8 blocks, made once before the loop and hidden from the compiler,
+// which would otherwise make each again from an integer register at every use.
+struct UnitConstants {
+    __m256i low5, low3, low10, highBase, lowBase, above2, above3, above4, ascii;
+    __m256i top2, continuation, lead3, lead4;
+};
+MIRE_AVX2 inline __m256i Hidden(__m256i v) {
+    __asm__("" : "+x"(v));
+    return v;
+}
+MIRE_AVX2 inline UnitConstants MakeUnitConstants() {
+    UnitConstants k;
+    k.low5 = Hidden(_mm256_set1_epi16(0x1F));
+    k.low3 = Hidden(_mm256_set1_epi16(7));
+    k.low10 = Hidden(_mm256_set1_epi16(0x3FF));
+    k.highBase = Hidden(_mm256_set1_epi16(static_cast<short>(0xD7C0)));
+    k.lowBase = Hidden(_mm256_set1_epi16(static_cast<short>(0xDC00)));
+    k.above2 = Hidden(_mm256_set1_epi16(0xBF));
+    k.above3 = Hidden(_mm256_set1_epi16(0xDF));
+    k.above4 = Hidden(_mm256_set1_epi16(0xEF));
+    k.ascii = Hidden(_mm256_set1_epi16(0x80));
+    k.top2 = Hidden(_mm256_set1_epi8(static_cast<char>(0xC0)));
+    k.continuation = Hidden(_mm256_set1_epi8(static_cast<char>(0x80)));
+    k.lead3 = Hidden(_mm256_set1_epi8(static_cast<char>(0xE0)));
+    k.lead4 = Hidden(_mm256_set1_epi8(static_cast<char>(0xF0)));
+    return k;
 }
 
 // The unit each place of a block gives, in 16-bit lanes: from its byte `b0` and the low six
 // bits of the next two, `c1` and `c2`. A lead byte gives its character's unit (a four-byte
 // form its high surrogate), the first continuation byte of a four-byte form its low
 // surrogate; other continuation bytes give nothing of use.
-MIRE_AVX2 inline __m256i Utf16Units(__m256i b0, __m256i c1, __m256i c2, bool fourByteForms) {
-    const __m256i two = TwoByteValue(b0, c1);
+MIRE_AVX2 inline __m256i Utf16Units(__m256i b0, __m256i c1, __m256i c2, bool fourByteForms,
+                                    const UnitConstants& k) {
+    const __m256i two = TwoByteValue(b0, c1, k.low5);
     const __m256i tail = _mm256_or_si256(_mm256_slli_epi16(c1, 6), c2);
     const __m256i three = _mm256_or_si256(_mm256_slli_epi16(b0, 12), tail);
     __m256i unit = two;
     if (fourByteForms) {
         const __m256i highUnit = _mm256_add_epi16(
-            _mm256_set1_epi16(static_cast<short>(0xD7C0)),
-            _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(b0, _mm256_set1_epi16(7)), 8),
+            k.highBase,
+            _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(b0, k.low3), 8),
                             _mm256_or_si256(_mm256_slli_epi16(c1, 2), _mm256_srli_epi16(c2, 4))));
         // From the form's third and fourth bytes, the next two at its first continuation byte.
-        const __m256i lowUnit = _mm256_or_si256(_mm256_set1_epi16(static_cast<short>(0xDC00)),
-                                                _mm256_and_si256(tail, _mm256_set1_epi16(0x3FF)));
-        unit = _mm256_blendv_epi8(lowUnit, two, _mm256_cmpgt_epi16(b0, _mm256_set1_epi16(0xBF)));
-        unit = _mm256_blendv_epi8(unit, three, _mm256_cmpgt_epi16(b0, _mm256_set1_epi16(0xDF)));
-        unit = _mm256_blendv_epi8(unit, highUnit, _mm256_cmpgt_epi16(b0, _mm256_set1_epi16(0xEF)));
+        const __m256i lowUnit = _mm256_or_si256(k.lowBase, _mm256_and_si256(tail, k.low10));
+        unit = _mm256_blendv_epi8(lowUnit, two, _mm256_cmpgt_epi16(b0, k.above2));
+        unit = _mm256_blendv_epi8(unit, three, _mm256_cmpgt_epi16(b0, k.above3));
+        unit = _mm256_blendv_epi8(unit, highUnit, _mm256_cmpgt_epi16(b0, k.above4));
     } else {
-        unit = _mm256_blendv_epi8(unit, three, _mm256_cmpgt_epi16(b0, _mm256_set1_epi16(0xDF)));
+        unit = _mm256_blendv_epi8(unit, three, _mm256_cmpgt_epi16(b0, k.above3));
     }
-    return _mm256_blendv_epi8(unit, b0, _mm256_cmpgt_epi16(_mm256_set1_epi16(0x80), b0));
+    return _mm256_blendv_epi8(unit, b0, _mm256_cmpgt_epi16(k.ascii, b0));
 }
 
 // Stores the lanes of `units` whose bits are set in the 16-bit `keep`, packed together at *o,
@@ -331,6 +363,11 @@ MIRE_AVX2 __attribute__((always_inline)) inline const uint8_t* CheckBlocks(const
     __m256i previous = _mm256_setzero_si256();
     bool previousAscii = true;
     const __m256i zero = _mm256_setzero_si256();
+    // The bounds of the four-byte forms, made once (see UnitConstants).
+    const __m256i above4 = Hidden(_mm256_set1_epi8(static_cast<char>(0xF5)));
+    const __m256i leadF4 = Hidden(_mm256_set1_epi8(static_cast<char>(0xF4)));
+    const __m256i leadF0 = Hidden(_mm256_set1_epi8(static_cast<char>(0xF0)));
+    const __m256i second90 = Hidden(_mm256_set1_epi8(static_cast<char>(0x90)));
     while (kTerminated || limit - s >= 32) {
         if (previousAscii &&
             (kTerminated ? (reinterpret_cast<uintptr_t>(s) & (kPage - 1)) <= kPage - 128
@@ -373,13 +410,12 @@ MIRE_AVX2 __attribute__((always_inline)) inline const uint8_t* CheckBlocks(const
         const uint32_t fourByteLeads =
             static_cast<uint32_t>(_mm256_movemask_epi8(AtLeast(bytes, 0xF0)));
         if (fourByteLeads != 0 || _mm256_movemask_epi8(AtLeast(before1, 0xF0)) != 0) {
-            bad = _mm256_or_si256(bad, AtLeast(bytes, 0xF5));
-            const __m256i afterF4 =
-                _mm256_cmpeq_epi8(before1, _mm256_set1_epi8(static_cast<char>(0xF4)));
-            const __m256i afterF0 =
-                _mm256_cmpeq_epi8(before1, _mm256_set1_epi8(static_cast<char>(0xF0)));
-            bad = _mm256_or_si256(bad, _mm256_and_si256(afterF4, AtLeast(bytes, 0x90)));
-            bad = _mm256_or_si256(bad, _mm256_andnot_si256(AtLeast(bytes, 0x90), afterF0));
+            bad = _mm256_or_si256(bad, AtLeast(bytes, above4));
+            const __m256i afterF4 = _mm256_cmpeq_epi8(before1, leadF4);
+            const __m256i afterF0 = _mm256_cmpeq_epi8(before1, leadF0);
+            const __m256i from90 = AtLeast(bytes, second90);
+            bad = _mm256_or_si256(bad, _mm256_and_si256(afterF4, from90));
+            bad = _mm256_or_si256(bad, _mm256_andnot_si256(from90, afterF0));
         }
         if (!_mm256_testz_si256(bad, bad)) break;
         if (units != nullptr) {
@@ -409,75 +445,97 @@ __attribute__((no_sanitize_address)) MIRE_AVX2 const uint8_t* Avx2CountUtf8(cons
 MIRE_AVX2 void Avx2ConvertUtf8(const uint8_t** cursor, const uint8_t* stop, MireWChar** out,
                                const MireWChar* outEnd) {
     const uint8_t* s = *cursor;
+    const uint8_t* const start = s;
     MireWChar* o = *out;
-    const __m256i low6 = _mm256_set1_epi16(0x3F);
+    const __m256i low6 = Hidden(_mm256_set1_epi16(0x3F));
+    const UnitConstants k = MakeUnitConstants();
+    // Blocks of 32 bytes, one after another whatever they hold, so that where a block starts
+    // never waits on the one before. Each gives the units of the characters that start in it,
+    // reading the three bytes after it for the last ones. A four-byte form that starts at a
+    // block's last byte leaves its low surrogate to the next block's first byte (`carry`).
+    uint32_t carry = 0;
+    while (stop - s >= 35 && outEnd - o >= 32) {
+        const __m256i bytes = Load256(s);
+        if (_mm256_movemask_epi8(bytes) == 0) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o),
+                                _mm256_cvtepu8_epi16(_mm256_castsi256_si128(bytes)));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 16),
+                                _mm256_cvtepu8_epi16(_mm256_extracti128_si256(bytes, 1)));
+            s += 32;
+            o += 32;
+            continue;
+        }
+        const uint32_t leads = ~static_cast<uint32_t>(
+            _mm256_movemask_epi8(Continuations(bytes, k.top2, k.continuation)));
+        if (carry == 0 && _mm256_movemask_epi8(AtLeast(bytes, k.lead3)) == 0) {
+            // One- and two-byte forms only (most Latin, Greek and Cyrillic text): each lead
+            // byte with the byte after it gives a unit.
+            for (int half = 0; half < 2; ++half) {
+                const __m256i b0 = _mm256_cvtepu8_epi16(Load128(s + 16 * half));
+                const __m256i b1 = _mm256_cvtepu8_epi16(Load128(s + 16 * half + 1));
+                const __m256i two = TwoByteValue(b0, _mm256_and_si256(b1, low6), k.low5);
+                const __m256i unit = _mm256_blendv_epi8(two, b0, _mm256_cmpgt_epi16(k.ascii, b0));
+                StoreKept(&o, unit, leads >> (16 * half));
+            }
+            s += 32;
+            continue;
+        }
+        if (carry == 0) {
+            // Eight three-byte forms in a row after the bytes that end the character before
+            // (most CJK text): their bytes go to their units by fixed shuffles, four forms
+            // in each half.
+            const uint32_t skip = static_cast<uint32_t>(__builtin_ctz(leads));
+            if (((~leads >> skip) & 0x1FFFFFF) == 0xDB6DB6) {
+                const uint8_t* const p = s + skip;
+                const __m256i forms =
+                    _mm256_inserti128_si256(_mm256_castsi128_si256(Load128(p)), Load128(p + 12), 1);
+                const __m256i leadAndNext = _mm256_shuffle_epi8(
+                    forms,
+                    _mm256_setr_epi8(1, 0, 4, 3, 7, 6, 10, 9, -1, -1, -1, -1, -1, -1, -1, -1, 1, 0,
+                                     4, 3, 7, 6, 10, 9, -1, -1, -1, -1, -1, -1, -1, -1));
+                const __m256i last = _mm256_shuffle_epi8(
+                    forms,
+                    _mm256_setr_epi8(2, -1, 5, -1, 8, -1, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2,
+                                     -1, 5, -1, 8, -1, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+                const __m256i units = _mm256_or_si256(
+                    _mm256_or_si256(
+                        _mm256_slli_epi16(_mm256_and_si256(leadAndNext, _mm256_set1_epi16(0x0F00)),
+                                          4),
+                        _mm256_slli_epi16(_mm256_and_si256(leadAndNext, low6), 6)),
+                    _mm256_and_si256(last, low6));
+                Store128(o, _mm256_castsi256_si128(_mm256_permute4x64_epi64(units, 0x08)));
+                o += 8;
+                s = p + 24;
+                continue;
+            }
+        }
+        // Any forms: each lead byte with the three bytes after it gives a unit, and a
+        // four-byte form its low surrogate at the place of its first continuation byte.
+        const uint32_t fourByteLeads =
+            static_cast<uint32_t>(_mm256_movemask_epi8(AtLeast(bytes, k.lead4)));
+        const uint32_t keep = leads | (fourByteLeads << 1) | carry;
+        for (int half = 0; half < 2; ++half) {
+            const __m256i b0 = _mm256_cvtepu8_epi16(Load128(s + 16 * half));
+            const __m256i c1 =
+                _mm256_and_si256(_mm256_cvtepu8_epi16(Load128(s + 16 * half + 1)), low6);
+            const __m256i c2 =
+                _mm256_and_si256(_mm256_cvtepu8_epi16(Load128(s + 16 * half + 2)), low6);
+            StoreKept(&o, Utf16Units(b0, c1, c2, (fourByteLeads | carry) != 0, k),
+                      keep >> (16 * half));
+        }
+        carry = fourByteLeads >> 31;
+        s += 32;
+    }
+    if (carry != 0) {
+        // Back to the four-byte form whose low surrogate is missing; its high one goes again.
+        --s;
+        --o;
+    } else if (s != start) {
+        // The continuation bytes after the last block end a character it gave.
+        while ((*s & 0xC0) == 0x80)
+            ++s;
+    }
     for (;;) {
-        if (stop - s >= 32 && outEnd - o >= 32) {
-            const __m256i bytes = Load256(s);
-            if (_mm256_movemask_epi8(bytes) == 0) {
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(o),
-                                    _mm256_cvtepu8_epi16(_mm256_castsi256_si128(bytes)));
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 16),
-                                    _mm256_cvtepu8_epi16(_mm256_extracti128_si256(bytes, 1)));
-                s += 32;
-                o += 32;
-                continue;
-            }
-        }
-        if (stop - s >= 33 && outEnd - o >= 32) {
-            const __m256i bytes = Load256(s);
-            if (_mm256_movemask_epi8(AtLeast(bytes, 0xE0)) == 0) {
-                // One- and two-byte forms only (most Latin, Greek and Cyrillic text), 32
-                // bytes at once: each lead byte with the byte after it gives a unit.
-                const uint32_t keep =
-                    ~static_cast<uint32_t>(_mm256_movemask_epi8(Continuations(bytes)));
-                const size_t take =
-                    32 + (static_cast<uint32_t>(_mm256_movemask_epi8(AtLeast(bytes, 0xC0))) >> 31);
-                for (int half = 0; half < 2; ++half) {
-                    const __m256i b0 = _mm256_cvtepu8_epi16(Load128(s + 16 * half));
-                    const __m256i b1 = _mm256_cvtepu8_epi16(Load128(s + 16 * half + 1));
-                    const __m256i two = TwoByteValue(b0, _mm256_and_si256(b1, low6));
-                    const __m256i unit = _mm256_blendv_epi8(
-                        two, b0, _mm256_cmpgt_epi16(_mm256_set1_epi16(0x80), b0));
-                    const uint32_t mask = keep >> (16 * half);
-                    StoreKept(&o, unit, mask);
-                }
-                s += take;
-                continue;
-            }
-            if (stop - s >= 35) {
-                // Any forms, 32 bytes at once: each lead byte with the three bytes after it
-                // gives a unit, and a four-byte form its low surrogate at the place of its
-                // first continuation byte.
-                const uint32_t fourByteLeads =
-                    static_cast<uint32_t>(_mm256_movemask_epi8(AtLeast(bytes, 0xF0)));
-                uint32_t keep = ~static_cast<uint32_t>(_mm256_movemask_epi8(Continuations(bytes))) |
-                                (fourByteLeads << 1);
-                size_t take = 32;
-                if (fourByteLeads >> 31) {
-                    // Its low surrogate would fall after the block: the next block takes it.
-                    keep &= 0x7FFFFFFF;
-                    take = 31;
-                } else {
-                    // The continuation bytes after the block (at 32 to 34) end its last
-                    // character.
-                    const uint32_t trailing = static_cast<uint32_t>(_mm256_movemask_epi8(
-                                                  Continuations(Load256(s + 3)))) >>
-                                              29;
-                    take += static_cast<size_t>(__builtin_ctz((~trailing & 7) | 8));
-                }
-                for (int half = 0; half < 2; ++half) {
-                    const __m256i b0 = _mm256_cvtepu8_epi16(Load128(s + 16 * half));
-                    const __m256i c1 =
-                        _mm256_and_si256(_mm256_cvtepu8_epi16(Load128(s + 16 * half + 1)), low6);
-                    const __m256i c2 =
-                        _mm256_and_si256(_mm256_cvtepu8_epi16(Load128(s + 16 * half + 2)), low6);
-                    StoreKept(&o, Utf16Units(b0, c1, c2, fourByteLeads != 0), keep >> (16 * half));
-                }
-                s += take;
-                continue;
-            }
-        }
         // A block reads 16 bytes and the three after them, and stores 16 units.
         if (stop - s < 19 || outEnd - o < 16) break;
         const __m128i v0 = Load128(s);
@@ -502,7 +560,7 @@ MIRE_AVX2 void Avx2ConvertUtf8(const uint8_t** cursor, const uint8_t* stop, Mire
         const __m256i b1 = _mm256_cvtepu8_epi16(Load128(s + 1));
         if (_mm_movemask_epi8(AtLeast(v0, 0xE0)) == 0) {
             // One- and two-byte forms only (most Latin, Greek and Cyrillic text).
-            const __m256i two = TwoByteValue(b0, _mm256_and_si256(b1, low6));
+            const __m256i two = TwoByteValue(b0, _mm256_and_si256(b1, low6), k.low5);
             const __m256i unit =
                 _mm256_blendv_epi8(two, b0, _mm256_cmpgt_epi16(_mm256_set1_epi16(0x80), b0));
             StoreKept(&o, unit, keep);
@@ -511,7 +569,7 @@ MIRE_AVX2 void Avx2ConvertUtf8(const uint8_t** cursor, const uint8_t* stop, Mire
         }
         const __m256i c1 = _mm256_and_si256(b1, low6);
         const __m256i c2 = _mm256_and_si256(_mm256_cvtepu8_epi16(Load128(s + 2)), low6);
-        StoreKept(&o, Utf16Units(b0, c1, c2, fourByteLeads != 0), keep);
+        StoreKept(&o, Utf16Units(b0, c1, c2, fourByteLeads != 0, k), keep);
         s += take;
     }
     *cursor = s;

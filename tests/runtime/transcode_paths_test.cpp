@@ -287,6 +287,30 @@ TEST_P(PathTest, LongTextsWithoutSurrogates) {
     }
 }
 
+// Runs of one kind of character after every count of ASCII bytes, so that the forms fall at
+// every place of the blocks the conversions take at a time (a four-byte form at a block's
+// last byte, a run of three-byte forms that starts after a block's first bytes), and the
+// text ends at every place too.
+TEST_P(PathTest, RunsAtEveryPlaceOfABlock) {
+    std::mt19937 random(57);
+    const char* const runs[] = {"\xF0\x9F\x98\x80", "\xE6\x97\xA5", "\xD0\xB6",
+                                "\xE6\x97\xA5\xF0\x90\x8D\x88", "\xE6\x97\xA5\xD0\xB6",
+                                // A four-byte form, then a block's worth of others.
+                                "\xF0\x9F\x98\x80\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5"
+                                "\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5"
+                                "\xE6\x97\xA5\xD0\xB6\xD0\xB6"};
+    for (const char* piece : runs) {
+        for (size_t ascii = 0; ascii < 36; ++ascii) {
+            std::string text(ascii, 'a');
+            while (text.size() < 160 + ascii)
+                text += piece;
+            CheckNarrow(text, random);
+            CheckNarrow(text + "end", random);
+        }
+        if (HasFatalFailure()) return;
+    }
+}
+
 // Two pages, the second unreadable: a text placed to end on the first page's last byte or
 // unit shows any read past its terminator as a crash.
 class GuardedPages {
