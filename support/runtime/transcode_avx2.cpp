@@ -695,14 +695,25 @@ MIRE_AVX2 void Avx2ConvertUtf16(const MireWChar** cursor, const MireWChar* stop,
             }
         }
         if (stop - p >= 16 && outEnd - o >= 64) {
-            const __m256i units = Load256(p);
+            __m256i units = Load256(p);
             const __m256i surrogate = _mm256_cmpeq_epi16(
                 _mm256_and_si256(units, _mm256_set1_epi16(static_cast<short>(0xF800))),
                 _mm256_set1_epi16(static_cast<short>(0xD800)));
-            if (_mm256_testz_si256(surrogate, surrogate))
+            if (_mm256_testz_si256(surrogate, surrogate)) {
                 WideBlock<false>(&p, &o, units);
-            else
+                continue;
+            }
+            // Text with characters above 0xFFFF throughout stays here while its blocks hold
+            // a surrogate.
+            for (;;) {
                 WideBlock<true>(&p, &o, units);
+                if (stop - p < 16 || outEnd - o < 64) break;
+                units = Load256(p);
+                const __m256i next = _mm256_cmpeq_epi16(
+                    _mm256_and_si256(units, _mm256_set1_epi16(static_cast<short>(0xF800))),
+                    _mm256_set1_epi16(static_cast<short>(0xD800)));
+                if (_mm256_testz_si256(next, next)) break;
+            }
             continue;
         }
         const __m128i eight = Load128(p);
