@@ -314,13 +314,14 @@ MIRE_AVX2 inline void WideBlock(const MireWChar** p, char** o, __m256i units) {
     const __m256i thirds = _mm256_packus_epi16(last, last);
     const __m256i groupA = _mm256_unpacklo_epi64(pairs, thirds);
     const __m256i groupB = _mm256_unpackhi_epi64(pairs, _mm256_slli_si256(thirds, 4));
-    const uint32_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(
-        _mm256_packs_epi16(_mm256_xor_si256(one, _mm256_set1_epi16(-1)), three)));
-    // Per group of four units: bits 0-3 two or more bytes, bits 4-7 three.
-    const uint32_t i0 = (mask & 0xF) | ((mask >> 4) & 0xF0);
-    const uint32_t i1 = ((mask >> 4) & 0xF) | ((mask >> 8) & 0xF0);
-    const uint32_t i2 = ((mask >> 16) & 0xF) | ((mask >> 20) & 0xF0);
-    const uint32_t i3 = ((mask >> 20) & 0xF) | ((mask >> 24) & 0xF0);
+    // Per group of four units, a byte of the mask: bits 0-3 two or more bytes, bits 4-7 three
+    // (the packed flags' second and third groups of four trade places).
+    const uint32_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_shuffle_epi32(
+        _mm256_packs_epi16(_mm256_xor_si256(one, _mm256_set1_epi16(-1)), three), 0xD8)));
+    const uint32_t i0 = mask & 0xFF;
+    const uint32_t i1 = (mask >> 8) & 0xFF;
+    const uint32_t i2 = (mask >> 16) & 0xFF;
+    const uint32_t i3 = mask >> 24;
     const __m256i packedA = _mm256_shuffle_epi8(
         groupA, _mm256_inserti128_si256(_mm256_castsi128_si256(Load128(kPack3.control[i0])),
                                         Load128(kPack3.control[i2]), 1));
