@@ -9,12 +9,13 @@
 //   unit, computed from it and the two bytes after it; a four-byte form gives its low
 //   surrogate at the place of its first continuation byte. The units are then packed
 //   together by a shuffle taken from a table indexed by the mask of the places that give one.
-//   UTF-16 to UTF-8: sixteen units without surrogates get their first two bytes in one
-//   16-bit lane and their third in another, packed four units at a time by a table indexed by
-//   which units take two or three bytes. Blocks with surrogates are widened eight units to
-//   32-bit lanes: each lane gets the bytes of its character (a high surrogate all four bytes
-//   of its pair, a low one none), and a table indexed by the lengths of the first three lanes
-//   of each half packs them together. ASCII goes 32 units or bytes at a time throughout.
+//   UTF-16 to UTF-8: sixteen units get their first two bytes in one 16-bit lane and their
+//   third in another, packed four units at a time by a table indexed by which units take two
+//   or three bytes; each surrogate of a pair gives two bytes of its four-byte form. Near the
+//   end of the room or input, blocks with surrogates are widened eight units to 32-bit lanes:
+//   each lane gets the bytes of its character (a high surrogate all four bytes of its pair, a
+//   low one none), and a table indexed by the lengths of the first three lanes of each half
+//   packs them together. ASCII goes 32 units or bytes at a time throughout.
 #include <stddef.h>
 #include <stdint.h>
 
@@ -215,7 +216,7 @@ MIRE_AVX2 inline void StoreKept(MireWChar** o, __m256i units, uint32_t keep) {
 }
 
 // Converts blocks of eight units in 32-bit lanes, which takes surrogate pairs too, while the
-// blocks hold a surrogate (text with characters above 0xFFFF throughout). Always converts
+// blocks hold a surrogate and sixteen-unit blocks do not fit. Always converts
 // at least one block; the caller has checked the room and input for it.
 MIRE_AVX2 void SurrogateBlocks(const MireWChar** cursor, const MireWChar* stop, char** out,
                                const char* outEnd) {
@@ -285,6 +286,91 @@ MIRE_AVX2 void SurrogateBlocks(const MireWChar** cursor, const MireWChar* stop, 
             _mm_set1_epi16(-1)));
     *cursor = p;
     *out = o;
+}
+
+// Converts sixteen units of one to three bytes each, or with `kPairs` also surrogate pairs,
+// at *o, and advances *p and *o past them. Each unit's first two bytes are made in one 16-bit
+// lane, its third in another. A pair takes two bytes in each of its lanes: those of its
+// high surrogate come from that unit alone, the third byte of the four-byte form takes the
+// high surrogate's two lowest bits to the low surrogate's lane. A high surrogate in the last
+// lane is left for the next block (its bytes are stored but not counted), so that a block
+// always starts at a character. Stores 64 bytes at most.
+template <bool kPairs>
+MIRE_AVX2 inline void WideBlock(const MireWChar** p, char** o, __m256i units) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i low6 = _mm256_set1_epi16(0x3F);
+    const __m256i one = _mm256_cmpeq_epi16(
+        _mm256_and_si256(units, _mm256_set1_epi16(static_cast<short>(0xFF80))), zero);
+    const __m256i below800 = _mm256_cmpeq_epi16(
+        _mm256_and_si256(units, _mm256_set1_epi16(static_cast<short>(0xF800))), zero);
+    __m256i three = _mm256_xor_si256(below800, _mm256_set1_epi16(-1));
+    const __m256i last = _mm256_or_si256(_mm256_set1_epi16(0x80), _mm256_and_si256(units, low6));
+    const __m256i middle = _mm256_or_si256(_mm256_set1_epi16(0x80),
+                                           _mm256_and_si256(_mm256_srli_epi16(units, 6), low6));
+    __m256i first = _mm256_blendv_epi8(
+        _mm256_or_si256(_mm256_set1_epi16(0xC0), _mm256_srli_epi16(units, 6)),
+        _mm256_or_si256(_mm256_set1_epi16(0xE0), _mm256_srli_epi16(units, 12)), three);
+    __m256i second = _mm256_blendv_epi8(last, middle, three);
+    uint32_t heldBack = 0;
+    if constexpr (kPairs) {
+        const __m256i kind = _mm256_and_si256(units, _mm256_set1_epi16(static_cast<short>(0xFC00)));
+        const __m256i high =
+            _mm256_cmpeq_epi16(kind, _mm256_set1_epi16(static_cast<short>(0xD800)));
+        const __m256i low = _mm256_cmpeq_epi16(kind, _mm256_set1_epi16(static_cast<short>(0xDC00)));
+        three = _mm256_andnot_si256(_mm256_or_si256(high, low), three);
+        // The code point's bits from 10 up are the high surrogate's ten bits plus 0x40; the
+        // surrogate's own 0xD800 leaves the bits kept here unchanged.
+        const __m256i shifted = _mm256_add_epi16(units, _mm256_set1_epi16(0x40));
+        const __m256i highFirst =
+            _mm256_or_si256(_mm256_set1_epi16(0xF0),
+                            _mm256_and_si256(_mm256_srli_epi16(shifted, 8), _mm256_set1_epi16(7)));
+        const __m256i highSecond = _mm256_or_si256(
+            _mm256_set1_epi16(0x80), _mm256_and_si256(_mm256_srli_epi16(shifted, 2), low6));
+        // Each lane's unit before it (the first lane's is never a high surrogate).
+        const __m256i before =
+            _mm256_alignr_epi8(units, _mm256_permute2x128_si256(units, units, 0x08), 14);
+        const __m256i lowFirst = _mm256_or_si256(
+            _mm256_or_si256(_mm256_set1_epi16(0x80),
+                            _mm256_slli_epi16(_mm256_and_si256(before, _mm256_set1_epi16(3)), 4)),
+            _mm256_and_si256(_mm256_srli_epi16(units, 6), _mm256_set1_epi16(0xF)));
+        first = _mm256_blendv_epi8(first, highFirst, high);
+        first = _mm256_blendv_epi8(first, lowFirst, low);
+        second = _mm256_blendv_epi8(second, highSecond, high);
+        // A low surrogate's second byte is made as a three-byte form's last.
+        second = _mm256_blendv_epi8(second, last, low);
+        heldBack = static_cast<uint32_t>(_mm256_movemask_epi8(high)) >> 31;
+    }
+    first = _mm256_blendv_epi8(first, units, one);
+    const __m256i pairs = _mm256_or_si256(_mm256_and_si256(first, _mm256_set1_epi16(0xFF)),
+                                          _mm256_slli_epi16(second, 8));
+    const __m256i thirds = _mm256_packus_epi16(last, last);
+    const __m256i groupA = _mm256_unpacklo_epi64(pairs, thirds);
+    const __m256i groupB = _mm256_unpackhi_epi64(pairs, _mm256_slli_si256(thirds, 4));
+    // Per group of four units, a byte of the mask: bits 0-3 two or more bytes, bits 4-7 three
+    // (the packed flags' second and third groups of four trade places).
+    const uint32_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_shuffle_epi32(
+        _mm256_packs_epi16(_mm256_xor_si256(one, _mm256_set1_epi16(-1)), three), 0xD8)));
+    const uint32_t i0 = mask & 0xFF;
+    const uint32_t i1 = (mask >> 8) & 0xFF;
+    const uint32_t i2 = (mask >> 16) & 0xFF;
+    const uint32_t i3 = mask >> 24;
+    const __m256i packedA = _mm256_shuffle_epi8(
+        groupA, _mm256_inserti128_si256(_mm256_castsi128_si256(Load128(kPack3.control[i0])),
+                                        Load128(kPack3.control[i2]), 1));
+    const __m256i packedB = _mm256_shuffle_epi8(
+        groupB, _mm256_inserti128_si256(_mm256_castsi128_si256(Load128(kPack3.control[i1])),
+                                        Load128(kPack3.control[i3]), 1));
+    char* out = *o;
+    Store128(out, _mm256_castsi256_si128(packedA));
+    out += 4 + __builtin_popcount(i0);
+    Store128(out, _mm256_castsi256_si128(packedB));
+    out += 4 + __builtin_popcount(i1);
+    Store128(out, _mm256_extracti128_si256(packedA, 1));
+    out += 4 + __builtin_popcount(i2);
+    Store128(out, _mm256_extracti128_si256(packedB, 1));
+    // A held-back high surrogate took two bytes, the last of its group.
+    *o = out + 4 + __builtin_popcount(i3) - 2 * heldBack;
+    *p += 16 - heldBack;
 }
 
 // The sum of sixteen 16-bit lanes that each hold minus a count, as a positive number.
@@ -668,61 +754,26 @@ MIRE_AVX2 void Avx2ConvertUtf16(const MireWChar** cursor, const MireWChar* stop,
             }
         }
         if (stop - p >= 16 && outEnd - o >= 64) {
-            const __m256i units = Load256(p);
+            __m256i units = Load256(p);
             const __m256i surrogate = _mm256_cmpeq_epi16(
                 _mm256_and_si256(units, _mm256_set1_epi16(static_cast<short>(0xF800))),
                 _mm256_set1_epi16(static_cast<short>(0xD800)));
             if (_mm256_testz_si256(surrogate, surrogate)) {
-                // No surrogates: one to three bytes each, sixteen units at once. Each unit's
-                // first two bytes are made in one 16-bit lane, its third in another.
-                const __m256i zero = _mm256_setzero_si256();
-                const __m256i low6 = _mm256_set1_epi16(0x3F);
-                const __m256i one = _mm256_cmpeq_epi16(_mm256_and_si256(units, ff80), zero);
-                const __m256i three = _mm256_xor_si256(
-                    _mm256_cmpeq_epi16(
-                        _mm256_and_si256(units, _mm256_set1_epi16(static_cast<short>(0xF800))),
-                        zero),
-                    _mm256_set1_epi16(-1));
-                const __m256i last =
-                    _mm256_or_si256(_mm256_set1_epi16(0x80), _mm256_and_si256(units, low6));
-                const __m256i middle = _mm256_or_si256(
-                    _mm256_set1_epi16(0x80), _mm256_and_si256(_mm256_srli_epi16(units, 6), low6));
-                __m256i first = _mm256_blendv_epi8(
-                    _mm256_or_si256(_mm256_set1_epi16(0xC0), _mm256_srli_epi16(units, 6)),
-                    _mm256_or_si256(_mm256_set1_epi16(0xE0), _mm256_srli_epi16(units, 12)), three);
-                first = _mm256_blendv_epi8(first, units, one);
-                const __m256i second = _mm256_blendv_epi8(last, middle, three);
-                const __m256i pairs = _mm256_or_si256(
-                    _mm256_and_si256(first, _mm256_set1_epi16(0xFF)), _mm256_slli_epi16(second, 8));
-                const __m256i thirds = _mm256_packus_epi16(last, last);
-                const __m256i groupA = _mm256_unpacklo_epi64(pairs, thirds);
-                const __m256i groupB = _mm256_unpackhi_epi64(pairs, _mm256_slli_si256(thirds, 4));
-                const uint32_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(
-                    _mm256_packs_epi16(_mm256_xor_si256(one, _mm256_set1_epi16(-1)), three)));
-                // Per group of four units: bits 0-3 two or more bytes, bits 4-7 three.
-                const uint32_t i0 = (mask & 0xF) | ((mask >> 4) & 0xF0);
-                const uint32_t i1 = ((mask >> 4) & 0xF) | ((mask >> 8) & 0xF0);
-                const uint32_t i2 = ((mask >> 16) & 0xF) | ((mask >> 20) & 0xF0);
-                const uint32_t i3 = ((mask >> 20) & 0xF) | ((mask >> 24) & 0xF0);
-                const __m256i packedA = _mm256_shuffle_epi8(
-                    groupA,
-                    _mm256_inserti128_si256(_mm256_castsi128_si256(Load128(kPack3.control[i0])),
-                                            Load128(kPack3.control[i2]), 1));
-                const __m256i packedB = _mm256_shuffle_epi8(
-                    groupB,
-                    _mm256_inserti128_si256(_mm256_castsi128_si256(Load128(kPack3.control[i1])),
-                                            Load128(kPack3.control[i3]), 1));
-                Store128(o, _mm256_castsi256_si128(packedA));
-                o += 4 + __builtin_popcount(i0);
-                Store128(o, _mm256_castsi256_si128(packedB));
-                o += 4 + __builtin_popcount(i1);
-                Store128(o, _mm256_extracti128_si256(packedA, 1));
-                o += 4 + __builtin_popcount(i2);
-                Store128(o, _mm256_extracti128_si256(packedB, 1));
-                o += 4 + __builtin_popcount(i3);
-                p += 16;
+                WideBlock<false>(&p, &o, units);
                 continue;
             }
+            // Text with characters above 0xFFFF throughout stays here while its blocks hold
+            // a surrogate.
+            for (;;) {
+                WideBlock<true>(&p, &o, units);
+                if (stop - p < 16 || outEnd - o < 64) break;
+                units = Load256(p);
+                const __m256i next = _mm256_cmpeq_epi16(
+                    _mm256_and_si256(units, _mm256_set1_epi16(static_cast<short>(0xF800))),
+                    _mm256_set1_epi16(static_cast<short>(0xD800)));
+                if (_mm256_testz_si256(next, next)) break;
+            }
+            continue;
         }
         const __m128i eight = Load128(p);
         if (_mm_testz_si128(eight, _mm_set1_epi16(static_cast<short>(0xF800)))) {

@@ -311,6 +311,33 @@ TEST_P(PathTest, RunsAtEveryPlaceOfABlock) {
     }
 }
 
+// UTF-16 text dense with pairs, so that the blocks the conversions take hold several: a pair
+// starts at every place of a block, one ends it, one crosses into the next. Then each with a
+// lone high or low surrogate at every place of the first blocks.
+TEST_P(PathTest, TextsDenseWithPairs) {
+    std::mt19937 random(57);
+    static const char16_t kUnits[] = {u'a', 0xE9, 0x7FF, 0x800, 0x65E5, 0xFFFF};
+    for (size_t gap = 0; gap < 18; ++gap) {
+        std::u16string wide;
+        for (size_t i = 0; wide.size() < 200; ++i) {
+            for (size_t k = 0; k < (gap + i) % 18; ++k)
+                wide += kUnits[random() % (sizeof kUnits / sizeof kUnits[0])];
+            const uint32_t codePoint = 0x10000 + random() % 0x100000;
+            wide += static_cast<char16_t>(0xD800 + ((codePoint - 0x10000) >> 10));
+            wide += static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF));
+        }
+        CheckWide(wide, random);
+        for (size_t at = 0; at < 40; ++at) {
+            for (char16_t lone : {char16_t(0xD83D), char16_t(0xDE00)}) {
+                std::u16string faulty = wide;
+                faulty.insert(at, 1, lone);
+                CheckWide(faulty, random);
+            }
+        }
+        if (HasFatalFailure()) return;
+    }
+}
+
 // Two pages, the second unreadable: a text placed to end on the first page's last byte or
 // unit shows any read past its terminator as a crash.
 class GuardedPages {
