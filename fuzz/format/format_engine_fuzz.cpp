@@ -1,5 +1,5 @@
 // Formats and argument sets built from the input through the format engine. The input
-// describes every specification (flags, widths, precisions and modifiers in any order, then a
+// describes every directive (flags, widths, precisions and modifiers in any order, then a
 // conversion letter or any other byte) and the value of every argument; only integer,
 // character, double and text arguments are passed, "p" gets a number and "n" a real counter.
 // Checked: nothing is written past the capacity, the output is terminated and is a prefix of
@@ -127,11 +127,11 @@ void AddPointer(Plan& plan, int slot, char letter, Input& in) {
     }
 }
 
-// One specification: elements in the order the input gives, then the conversion. At the end
+// One directive: elements in the order the input gives, then the conversion. At the end
 // of the format it may stop before its letter (no "*" then, which would take an argument the
 // engine need not read).
-bool AddSpecification(Plan& plan, Input& in, bool last) {
-    std::string spec = "%";
+bool AddDirective(Plan& plan, Input& in, bool last) {
+    std::string directive = "%";
     int needed = 0;
     int32_t stars[2] = {};
     int starCount = 0;
@@ -140,37 +140,37 @@ bool AddSpecification(Plan& plan, Input& in, bool last) {
         uint8_t element = in.Byte();
         switch (element % 8) {
             case 0:
-                if (spec.back() >= '0' && spec.back() <= '9') spec += 'l';
-                spec += " +-#0"[(element >> 3) % 5];
+                if (directive.back() >= '0' && directive.back() <= '9') directive += 'l';
+                directive += " +-#0"[(element >> 3) % 5];
                 break;
             case 1:
-                AddDigits(spec, in);
+                AddDigits(directive, in);
                 break;
             case 2:
             case 3:
-                spec += element % 8 == 2 ? "" : ".";
+                directive += element % 8 == 2 ? "" : ".";
                 if (starCount < 2 && !last) {
-                    spec += '*';
+                    directive += '*';
                     stars[starCount++] = StarValue(in);
                     ++needed;
                 } else {
-                    AddDigits(spec, in);
+                    AddDigits(directive, in);
                 }
                 break;
             case 4:
-                spec += '.';
+                directive += '.';
                 break;
             case 5:
-                spec += '.';
-                AddDigits(spec, in);
+                directive += '.';
+                AddDigits(directive, in);
                 break;
             default:
-                spec += "hlL"[(element >> 3) % 3];
+                directive += "hlL"[(element >> 3) % 3];
                 break;
         }
     }
     if (last && (in.Byte() & 1)) {
-        plan.format += spec;
+        plan.format += directive;
         return false;
     }
     const Conversion& conversion =
@@ -193,8 +193,8 @@ bool AddSpecification(Plan& plan, Input& in, bool last) {
             AddPointer(plan, slot, conversion.letter, in);
         }
     }
-    spec += conversion.letter;
-    plan.format += spec;
+    directive += conversion.letter;
+    plan.format += directive;
     return true;
 }
 
@@ -207,7 +207,7 @@ void BuildPlan(Plan& plan, Input& in) {
                 char byte = static_cast<char>(in.Byte());
                 plan.format += byte == '%' || byte == 0 ? '.' : byte;
             }
-        } else if (!AddSpecification(plan, in, piece + 1 == kMaxPieces || in.Empty())) {
+        } else if (!AddDirective(plan, in, piece + 1 == kMaxPieces || in.Empty())) {
             break;
         }
     }

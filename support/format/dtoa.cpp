@@ -23,7 +23,7 @@
 
 #include "big_number.h"
 #include "dtoa_testing.h"
-#include "format_spec.h"
+#include "format_directive.h"
 
 using mire::format::BigHolder;
 using mire::format::BigNumber;

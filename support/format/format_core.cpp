@@ -1,8 +1,8 @@
 // FormatCore: the main loop of the format engine. Literal runs go straight to the bounded
-// sink; each "%" starts a specification that is read by the grammar, converted into a body
+// sink; each "%" starts a directive that is read by the grammar, converted into a body
 // and laid out as a field (padding, sign or prefix, minimum digits, body).
 //
-// Sections: arguments; reading a specification; the conversions; the field; the loop.
+// Sections: arguments; reading a directive; the conversions; the field; the loop.
 //
 // Nothing here touches the heap but "S", whose UTF-8 buffer the call owns and releases on
 // every path; integer digits are written right to left into a work area on the stack.
@@ -13,7 +13,7 @@
 #include <type_traits>
 
 #include "format_internal.h"
-#include "format_spec.h"
+#include "format_directive.h"
 #include "mire_runtime.h"
 
 namespace mire::format {
@@ -72,7 +72,7 @@ int32_t BoundedLength(const char* text, int32_t limit) {
     return nul != nullptr ? static_cast<int32_t>(static_cast<const char*>(nul) - text) : limit;
 }
 
-// ---- Reading a specification ----
+// ---- Reading a directive ----
 
 // Accumulates decimal digits from `p` onwards, wrapping past 32 bits as a plain unsigned sum
 // would, and leaves `p` on the first character after them.
@@ -82,27 +82,27 @@ int32_t ReadNumber(const char*& p, uint32_t value) {
     return static_cast<int32_t>(value);
 }
 
-// Reads flags, width, precision and modifiers up to the byte that ends the specification,
-// and returns that byte (NUL when the format ends inside the specification). `p` is left on
+// Reads flags, width, precision and modifiers up to the byte that ends the directive,
+// and returns that byte (NUL when the format ends inside the directive). `p` is left on
 // the character after it.
-char ReadSpec(const char*& p, FormatSpec& spec, Arguments& args) {
+char ReadDirective(const char*& p, FormatDirective& directive, Arguments& args) {
     for (;;) {
         const char c = *p++;
         switch (c) {
             case ' ':
-                if (spec.sign == 0) spec.sign = ' ';
+                if (directive.sign == 0) directive.sign = ' ';
                 break;
             case '+':
-                spec.sign = '+';
+                directive.sign = '+';
                 break;
             case '-':
-                spec.flags |= FMT_LEFT_ADJUST;
+                directive.flags |= FMT_LEFT_ADJUST;
                 break;
             case '#':
-                spec.flags |= FMT_ALTERNATE;
+                directive.flags |= FMT_ALTERNATE;
                 break;
             case '0':
-                spec.flags |= FMT_ZERO_PAD;
+                directive.flags |= FMT_ZERO_PAD;
                 break;
             case '1':
             case '2':
@@ -113,13 +113,13 @@ char ReadSpec(const char*& p, FormatSpec& spec, Arguments& args) {
             case '7':
             case '8':
             case '9':
-                spec.width = ReadNumber(p, static_cast<uint32_t>(c - '0'));
+                directive.width = ReadNumber(p, static_cast<uint32_t>(c - '0'));
                 break;
             case '*': {
                 const int32_t width = args.Int32();
-                if (width < 0) spec.flags |= FMT_LEFT_ADJUST;
+                if (width < 0) directive.flags |= FMT_LEFT_ADJUST;
                 // The magnitude of the most negative value stays negative: no padding then.
-                spec.width =
+                directive.width =
                     width < 0 ? static_cast<int32_t>(0u - static_cast<uint32_t>(width)) : width;
                 break;
             }
@@ -131,17 +131,17 @@ char ReadSpec(const char*& p, FormatSpec& spec, Arguments& args) {
                 } else {
                     precision = ReadNumber(p, 0);
                 }
-                spec.precision = precision < 0 ? -1 : precision;
+                directive.precision = precision < 0 ? -1 : precision;
                 break;
             }
             case 'h':
-                spec.flags |= FMT_SHORT;
+                directive.flags |= FMT_SHORT;
                 break;
             case 'l':
-                spec.flags |= FMT_LONG;
+                directive.flags |= FMT_LONG;
                 break;
             case 'L':
-                spec.flags |= FMT_LONG_DOUBLE;
+                directive.flags |= FMT_LONG_DOUBLE;
                 break;
             default:
                 return c;
@@ -163,18 +163,18 @@ uint32_t UnsignedArgument(Arguments& args, uint32_t flags) {
 
 // The body of an integer conversion: minimum digits from the precision, which also cancels
 // "0"; nothing for a zero value with a precision of 0, else the digits.
-inline void IntegerBody(FormatSpec& spec, uintptr_t value, uint32_t base, const char* table,
-                        char* workEnd) {
-    spec.minimum = spec.precision;
-    if (spec.precision >= 0) spec.flags &= ~FMT_ZERO_PAD;
-    if (value == 0 && spec.precision == 0) {
-        spec.body = workEnd;
-        spec.size = 0;
+inline void IntegerBody(FormatDirective& directive, uintptr_t value, uint32_t base,
+                        const char* table, char* workEnd) {
+    directive.minimum = directive.precision;
+    if (directive.precision >= 0) directive.flags &= ~FMT_ZERO_PAD;
+    if (value == 0 && directive.precision == 0) {
+        directive.body = workEnd;
+        directive.size = 0;
         return;
     }
-    spec.body =
-        FormatUnsignedDigits(value, base, table, (spec.flags & FMT_ALTERNATE) != 0, workEnd);
-    spec.size = static_cast<int32_t>(workEnd - spec.body);
+    directive.body =
+        FormatUnsignedDigits(value, base, table, (directive.flags & FMT_ALTERNATE) != 0, workEnd);
+    directive.size = static_cast<int32_t>(workEnd - directive.body);
 }
 
 // Stores the produced count through the argument of "n" (a null pointer is skipped).
@@ -191,7 +191,7 @@ void StoreCount(const void* target, uint32_t flags, uint32_t produced) {
 
 // The body of "S": the UTF-8 form of the text, held by `wide`. False when the text is not
 // valid UTF-16 or no memory was had for its UTF-8 form.
-bool WideBody(FormatSpec& spec, const MireWChar* text, WideText& wide) {
+bool WideBody(FormatDirective& directive, const MireWChar* text, WideText& wide) {
     uint32_t size = 0;
     if (MireUtf16ToUtf8(nullptr, &size, text) != MIRE_OK) return false;
     char* block = static_cast<char*>(MireAlloc(size));
@@ -199,60 +199,62 @@ bool WideBody(FormatSpec& spec, const MireWChar* text, WideText& wide) {
     wide.Hold(block);
     if (MireUtf16ToUtf8(block, &size, text) != MIRE_OK) return false;
     const int32_t length = ClampLength(size - 1);
-    spec.body = block;
-    spec.size = spec.precision >= 0 && spec.precision < length ? spec.precision : length;
+    directive.body = block;
+    directive.size =
+        directive.precision >= 0 && directive.precision < length ? directive.precision : length;
     return true;
 }
 
 // The body of a floating conversion. False when the digits could not be had.
-bool FloatBody(FormatSpec& spec, double value) {
+bool FloatBody(FormatDirective& directive, double value) {
     if (!std::isfinite(value)) {
         if (std::isinf(value)) {
-            if (value < 0) spec.sign = '-';
-            spec.body = "Inf";
+            if (value < 0) directive.sign = '-';
+            directive.body = "Inf";
         } else {
-            spec.body = "NaN";
+            directive.body = "NaN";
         }
-        spec.size = 3;
+        directive.size = 3;
         return true;
     }
-    if (spec.letter == 'f' && spec.precision != 0) spec.flags |= FMT_ALTERNATE;
-    spec.precision = FloatPrecision(spec.letter, spec.precision);
-    spec.flags |= FMT_FLOAT;
-    if (!FormatFloatDigits(value, spec.letter, spec.precision, spec.flags, &spec.floating))
+    if (directive.letter == 'f' && directive.precision != 0) directive.flags |= FMT_ALTERNATE;
+    directive.precision = FloatPrecision(directive.letter, directive.precision);
+    directive.flags |= FMT_FLOAT;
+    if (!FormatFloatDigits(value, directive.letter, directive.precision, directive.flags,
+                           &directive.floating))
         return false;
-    LayOutFloat(&spec);
+    LayOutFloat(&directive);
     return true;
 }
 
 // ---- The field ----
 
-void AssembleField(FormatOutput& out, const FormatSpec& spec) {
-    int64_t fieldsize = spec.size;
-    if (spec.sign != 0)
+void AssembleField(FormatOutput& out, const FormatDirective& directive) {
+    int64_t fieldsize = directive.size;
+    if (directive.sign != 0)
         fieldsize += 1;
-    else if (spec.flags & FMT_HEX_PREFIX)
+    else if (directive.flags & FMT_HEX_PREFIX)
         fieldsize += 2;
-    const int64_t realsize = spec.minimum > fieldsize ? spec.minimum : fieldsize;
-    const int64_t padding = spec.width - realsize;
-    const uint32_t adjust = spec.flags & (FMT_LEFT_ADJUST | FMT_ZERO_PAD);
+    const int64_t realsize = directive.minimum > fieldsize ? directive.minimum : fieldsize;
+    const int64_t padding = directive.width - realsize;
+    const uint32_t adjust = directive.flags & (FMT_LEFT_ADJUST | FMT_ZERO_PAD);
 
     if (adjust == 0) out.Pad(kSpaceRow, padding);
-    if (spec.sign != 0) {
-        out.FormatAppend(&spec.sign, 1);
-    } else if (spec.flags & FMT_HEX_PREFIX) {
-        const char prefix[2] = {'0', spec.letter == 'X' ? 'X' : 'x'};
+    if (directive.sign != 0) {
+        out.FormatAppend(&directive.sign, 1);
+    } else if (directive.flags & FMT_HEX_PREFIX) {
+        const char prefix[2] = {'0', directive.letter == 'X' ? 'X' : 'x'};
         out.FormatAppend(prefix, 2);
     }
     if (adjust == FMT_ZERO_PAD) out.Pad(kZeroRow, padding);
-    out.Pad(kZeroRow, spec.minimum - fieldsize);
-    if (spec.flags & FMT_FLOAT)
-        AppendFloatBody(&out, spec);
+    out.Pad(kZeroRow, directive.minimum - fieldsize);
+    if (directive.flags & FMT_FLOAT)
+        AppendFloatBody(&out, directive);
     else
-        out.FormatAppend(spec.body, spec.size);
+        out.FormatAppend(directive.body, directive.size);
     if (adjust & FMT_LEFT_ADJUST) out.Pad(kSpaceRow, padding);
 
-    out.produced += static_cast<uint32_t>(spec.width > realsize ? spec.width : realsize);
+    out.produced += static_cast<uint32_t>(directive.width > realsize ? directive.width : realsize);
 }
 
 }  // namespace
@@ -279,7 +281,7 @@ int32_t FormatCore(char* buffer, uint32_t capacity, uint32_t* truncated, const c
         if (*p == '\0') break;
         ++p;
 
-        // A bare "%d" or "%s", the commonest specifications, has no padding, no precision and
+        // A bare "%d" or "%s", the commonest directives, has no padding, no precision and
         // no prefix: its body is its field, so the grammar and the field are skipped.
         if (*p == 'd') {
             ++p;
@@ -305,82 +307,86 @@ int32_t FormatCore(char* buffer, uint32_t capacity, uint32_t* truncated, const c
             continue;
         }
 
-        FormatSpec spec;
-        spec.flags = 0;
-        spec.width = 0;
-        spec.precision = -1;
-        spec.sign = 0;
-        spec.minimum = 0;
+        FormatDirective directive;
+        directive.flags = 0;
+        directive.width = 0;
+        directive.precision = -1;
+        directive.sign = 0;
+        directive.minimum = 0;
         char work[kWorkSize];
         char* const workEnd = work + kWorkSize;
 
-        const char letter = ReadSpec(p, spec, args);
+        const char letter = ReadDirective(p, directive, args);
         if (letter == '\0') break;
-        spec.letter = letter;
+        directive.letter = letter;
         bool stop = false;
         switch (letter) {
             case 'D':
-                spec.flags |= FMT_LONG;
+                directive.flags |= FMT_LONG;
                 [[fallthrough]];
             case 'd':
             case 'i': {
                 int32_t value = args.Int32();
-                if (ShortOnly(spec.flags)) value = static_cast<int16_t>(value);
+                if (ShortOnly(directive.flags)) value = static_cast<int16_t>(value);
                 uint32_t magnitude = static_cast<uint32_t>(value);
                 if (value < 0) {
-                    spec.sign = '-';
+                    directive.sign = '-';
                     magnitude = 0u - magnitude;
                 }
-                IntegerBody(spec, magnitude, 10, kLowerDigits, workEnd);
+                IntegerBody(directive, magnitude, 10, kLowerDigits, workEnd);
                 break;
             }
             case 'U':
             case 'O':
-                spec.flags |= FMT_LONG;
+                directive.flags |= FMT_LONG;
                 [[fallthrough]];
             case 'u':
             case 'o': {
                 const uint32_t base = letter == 'o' || letter == 'O' ? 8 : 10;
-                spec.sign = 0;
-                IntegerBody(spec, UnsignedArgument(args, spec.flags), base, kLowerDigits, workEnd);
+                directive.sign = 0;
+                IntegerBody(directive, UnsignedArgument(args, directive.flags), base, kLowerDigits,
+                            workEnd);
                 break;
             }
             case 'x':
             case 'X': {
-                const uint32_t value = UnsignedArgument(args, spec.flags);
-                spec.sign = 0;
-                if ((spec.flags & FMT_ALTERNATE) && value != 0) spec.flags |= FMT_HEX_PREFIX;
-                IntegerBody(spec, value, 16, letter == 'x' ? kLowerDigits : kUpperDigits, workEnd);
+                const uint32_t value = UnsignedArgument(args, directive.flags);
+                directive.sign = 0;
+                if ((directive.flags & FMT_ALTERNATE) && value != 0)
+                    directive.flags |= FMT_HEX_PREFIX;
+                IntegerBody(directive, value, 16, letter == 'x' ? kLowerDigits : kUpperDigits,
+                            workEnd);
                 break;
             }
             case 'p':
-                spec.sign = 0;
-                spec.flags |= FMT_HEX_PREFIX;
-                IntegerBody(spec, reinterpret_cast<uintptr_t>(args.Pointer()), 16, kLowerDigits,
-                            workEnd);
+                directive.sign = 0;
+                directive.flags |= FMT_HEX_PREFIX;
+                IntegerBody(directive, reinterpret_cast<uintptr_t>(args.Pointer()), 16,
+                            kLowerDigits, workEnd);
                 break;
             case 'c':
                 work[0] = static_cast<char>(args.Int32());
-                spec.sign = 0;
-                spec.body = work;
-                spec.size = 1;
+                directive.sign = 0;
+                directive.body = work;
+                directive.size = 1;
                 break;
             case 's': {
                 const char* text = static_cast<const char*>(args.Pointer());
-                spec.sign = 0;
-                spec.body = text != nullptr ? text : kNullText;
-                spec.size = BoundedLength(spec.body, spec.precision);
+                directive.sign = 0;
+                directive.body = text != nullptr ? text : kNullText;
+                directive.size = BoundedLength(directive.body, directive.precision);
                 break;
             }
             case 'S': {
                 const MireWChar* text = static_cast<const MireWChar*>(args.Pointer());
-                spec.sign = 0;
+                directive.sign = 0;
                 if (text != nullptr) {
-                    stop = !WideBody(spec, text, wide);
+                    stop = !WideBody(directive, text, wide);
                 } else {
-                    spec.body = kNullText;
-                    spec.size = spec.precision >= 0 && spec.precision < kNullLength ? spec.precision
-                                                                                    : kNullLength;
+                    directive.body = kNullText;
+                    directive.size = directive.precision >= 0 && directive.precision < kNullLength
+                                         ? directive.precision
+                                         : kNullLength;
                 }
                 break;
             }
@@ -389,20 +395,20 @@ int32_t FormatCore(char* buffer, uint32_t capacity, uint32_t* truncated, const c
             case 'f':
             case 'g':
             case 'G':
-                stop = !FloatBody(spec, args.Double());
+                stop = !FloatBody(directive, args.Double());
                 break;
             case 'n':
-                StoreCount(args.Pointer(), spec.flags, out.produced);
+                StoreCount(args.Pointer(), directive.flags, out.produced);
                 continue;
             default:
                 work[0] = letter;
-                spec.sign = 0;
-                spec.body = work;
-                spec.size = 1;
+                directive.sign = 0;
+                directive.body = work;
+                directive.size = 1;
                 break;
         }
         if (stop) break;
-        AssembleField(out, spec);
+        AssembleField(out, directive);
     }
 
     if (buffer != nullptr && capacity != 0) buffer[out.stored] = '\0';

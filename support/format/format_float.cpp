@@ -11,7 +11,7 @@
 #include <string.h>
 
 #include "dtoa.h"
-#include "format_spec.h"
+#include "format_directive.h"
 
 namespace mire::format {
 
@@ -93,45 +93,46 @@ int32_t FormatExponent(int32_t exponent, char letter, char* text) {
     return static_cast<int32_t>(p - text);
 }
 
-void LayOutFloat(FormatSpec* spec) {
-    FloatDigits& f = spec->floating;
-    const bool alternate = (spec->flags & FMT_ALTERNATE) != 0;
-    if (spec->letter == 'f') {
+void LayOutFloat(FormatDirective* directive) {
+    FloatDigits& f = directive->floating;
+    const bool alternate = (directive->flags & FMT_ALTERNATE) != 0;
+    if (directive->letter == 'f') {
         f.style = FloatStyle::kFixed;
-    } else if (spec->letter == 'e' || spec->letter == 'E') {
+    } else if (directive->letter == 'e' || directive->letter == 'E') {
         f.style = FloatStyle::kExponential;
-    } else if (f.position < -3 || f.position > spec->precision) {
+    } else if (f.position < -3 || f.position > directive->precision) {
         f.style = FloatStyle::kExponential;
-        spec->letter = spec->letter == 'g' ? 'e' : 'E';
+        directive->letter = directive->letter == 'g' ? 'e' : 'E';
     } else {
         f.style = FloatStyle::kFixedGeneral;
     }
 
     switch (f.style) {
         case FloatStyle::kExponential:
-            f.exponentLength = FormatExponent(f.position - 1, spec->letter, f.exponent);
-            spec->size = f.exponentLength + f.count + (f.count > 1 || alternate ? 1 : 0);
+            f.exponentLength = FormatExponent(f.position - 1, directive->letter, f.exponent);
+            directive->size = f.exponentLength + f.count + (f.count > 1 || alternate ? 1 : 0);
             break;
         case FloatStyle::kFixed:
             if (f.position > 0)
-                spec->size =
-                    f.position + (spec->precision != 0 || alternate ? spec->precision + 1 : 0);
+                directive->size =
+                    f.position +
+                    (directive->precision != 0 || alternate ? directive->precision + 1 : 0);
             else
-                spec->size = spec->precision + 2;
+                directive->size = directive->precision + 2;
             break;
         case FloatStyle::kFixedGeneral:
             if (f.position < f.count)
-                spec->size = f.position > 0 ? f.count + 1 : f.count + 2 - f.position;
+                directive->size = f.position > 0 ? f.count + 1 : f.count + 2 - f.position;
             else
-                spec->size = f.position + (alternate ? 1 : 0);
+                directive->size = f.position + (alternate ? 1 : 0);
             break;
     }
-    if (f.negative) spec->sign = '-';
+    if (f.negative) directive->sign = '-';
 }
 
-void AppendFloatBody(FormatOutput* output, const FormatSpec& spec) {
-    const FloatDigits& f = spec.floating;
-    const bool alternate = (spec.flags & FMT_ALTERNATE) != 0;
+void AppendFloatBody(FormatOutput* output, const FormatDirective& directive) {
+    const FloatDigits& f = directive.floating;
+    const bool alternate = (directive.flags & FMT_ALTERNATE) != 0;
     if (f.style == FloatStyle::kExponential) {
         output->FormatAppend(f.digits, 1);
         if (f.count > 1 || alternate) {

@@ -7,7 +7,7 @@
  * "-", "#" and "0", a width (decimal digits or "*"), a precision ("." and decimal digits, or
  * ".*"; "." alone is 0) and the modifiers "h", "l" and "L"; a later width or precision
  * replaces an earlier one, and "+" wins over " ". A conversion letter ends the
- * specification:
+ * directive:
  *   d i      signed 32-bit decimal ("D" as "ld")
  *   u o x X  unsigned 32-bit decimal, octal, hex ("U" and "O" as "lu" and "lo")
  *   p        pointer as lower-case hex, always with "0x" ("0x0" for a null pointer)
@@ -21,8 +21,8 @@
  *   n        stores the count of bytes produced so far (all of them, also those that did not
  *            fit): through an int16_t* with "h" alone, else through an int32_t*; a null
  *            pointer is skipped
- * Any other byte ends the specification and is printed itself, so "%%" gives "%" and a width
- * applies to it ("%5%" gives four spaces and "%"). A format that ends inside a specification
+ * Any other byte ends the directive and is printed itself, so "%%" gives "%" and a width
+ * applies to it ("%5%" gives four spaces and "%"). A format that ends inside a directive
  * ends the output there.
  *
  * Where it differs from C's printf:

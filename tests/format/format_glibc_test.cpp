@@ -1,4 +1,4 @@
-// The format engine against glibc's snprintf (linux), over generated specifications: every
+// The format engine against glibc's snprintf (linux), over generated directives: every
 // combination of the flags, a set of widths (given and "*") and precisions (given and ".*"),
 // for the conversions where the two grammars agree.
 //
@@ -82,7 +82,7 @@ void Compare(Tally& tally, const char* ours, const char* theirs, ...) {
     va_end(arguments);
 }
 
-// One value after the "*" arguments the specification asks for.
+// One value after the "*" arguments the directive asks for.
 template <typename T>
 void CompareValue(Tally& tally, const std::string& ours, const std::string& theirs,
                   const Star& star, T value) {
@@ -109,7 +109,7 @@ struct Shape {
         if (star.precision) return star.precisionValue < 0 ? -1 : star.precisionValue;
         return precision.size() == 1 ? 0 : std::stoi(precision.substr(1));
     }
-    std::string Spec() const { return "%" + flags + width + precision; }
+    std::string Directive() const { return "%" + flags + width + precision; }
 };
 
 // Every flag set, each width and each precision, with the "*" values that go with them.
@@ -159,8 +159,8 @@ TEST(FormatAgainstGlibc, Integers) {
                     const int32_t precision = shape.Precision();
                     if (precision >= 0 && (signShown || prefixShown)) continue;
                     if (letter == 'o' && shape.Has('#') && precision == 0 && unseen == 0) continue;
-                    const std::string ours = shape.Spec() + modifier + letter;
-                    const std::string theirs = shape.Spec() + (isShort ? "h" : "") + letter;
+                    const std::string ours = shape.Directive() + modifier + letter;
+                    const std::string theirs = shape.Directive() + (isShort ? "h" : "") + letter;
                     CompareValue(tally, "<" + ours + ">", "<" + theirs + ">", shape.star, value);
                 }
             }
@@ -181,17 +181,17 @@ TEST(FormatAgainstGlibc, CharactersTextAndPointers) {
         const int32_t precision = shape.Precision();
         for (const char* text : texts) {
             if (text == nullptr && precision >= 0 && precision < 6) continue;
-            CompareValue(tally, "[" + shape.Spec() + "s]", "[" + shape.Spec() + "s]", shape.star,
-                         text);
+            CompareValue(tally, "[" + shape.Directive() + "s]", "[" + shape.Directive() + "s]",
+                         shape.star, text);
         }
         if (!shape.precision.empty()) continue;
         for (const int32_t c : {0x41, 0x7A, 0x20, 0, 0x141})
-            CompareValue(tally, "[" + shape.Spec() + "c]", "[" + shape.Spec() + "c]", shape.star,
-                         c);
+            CompareValue(tally, "[" + shape.Directive() + "c]", "[" + shape.Directive() + "c]",
+                         shape.star, c);
         if (shape.flags != "" && shape.flags != "-") continue;
         for (void* pointer : pointers)
-            CompareValue(tally, "[" + shape.Spec() + "p]", "[" + shape.Spec() + "p]", shape.star,
-                         pointer);
+            CompareValue(tally, "[" + shape.Directive() + "p]", "[" + shape.Directive() + "p]",
+                         shape.star, pointer);
     }
     EXPECT_GT(tally.cases, 3000);
     EXPECT_EQ(tally.failures, 0) << "of " << tally.cases << " cases";
@@ -223,8 +223,9 @@ TEST(FormatAgainstGlibc, FloatingStyles) {
             if ((letter == 'e' || letter == 'E') && !shape.Has('#')) continue;
             for (int k = 0; k < 4; ++k) {
                 const double value = values[next++ % values.size()];
-                const std::string spec = shape.Spec() + letter;
-                CompareValue(tally, "(" + spec + ")", "(" + spec + ")", shape.star, value);
+                const std::string directive = shape.Directive() + letter;
+                CompareValue(tally, "(" + directive + ")", "(" + directive + ")", shape.star,
+                             value);
             }
         }
     }

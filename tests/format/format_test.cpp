@@ -150,7 +150,7 @@ TEST(FormatGrammar, OtherBytesAndTheEndOfTheFormat) {
         R("plain text", "plain text"),
         R("", ""),
     });
-    // A format that ends inside a specification ends the output there.
+    // A format that ends inside a directive ends the output there.
     char buffer[16];
     EXPECT_EQ(Format(buffer, sizeof buffer, nullptr, "ab%"), 2);
     EXPECT_STREQ(buffer, "ab");

@@ -1,8 +1,8 @@
-// One conversion specification of the format engine, and the steps that fill its body:
+// One conversion directive of the format engine, and the steps that fill its body:
 // integer digits (inline here, they are on every integer's path) and the floating digits,
 // exponent and body (format_float.cpp). Internal to the format subsystem.
-#ifndef MIRE_FORMAT_SPEC_H
-#define MIRE_FORMAT_SPEC_H
+#ifndef MIRE_FORMAT_DIRECTIVE_H
+#define MIRE_FORMAT_DIRECTIVE_H
 
 #include <stdint.h>
 #include <string.h>
@@ -11,7 +11,7 @@
 
 namespace mire::format {
 
-// Flags of a specification, as a bit set. FMT_HEX_PREFIX and FMT_FLOAT are set by the engine.
+// Flags of a directive, as a bit set. FMT_HEX_PREFIX and FMT_FLOAT are set by the engine.
 inline constexpr uint32_t FMT_ALTERNATE = 0x01;    // "#"
 inline constexpr uint32_t FMT_LEFT_ADJUST = 0x02;  // "-"
 inline constexpr uint32_t FMT_ZERO_PAD = 0x04;     // "0"
@@ -50,7 +50,7 @@ struct FloatDigits {
     int32_t exponentLength;
 };
 
-struct FormatSpec {
+struct FormatDirective {
     uint32_t flags;
     int32_t width;
     int32_t precision;  // -1: none
@@ -115,10 +115,10 @@ int32_t FormatExponent(int32_t exponent, char letter, char* text);
 
 // Chooses the style of a floating conversion that FormatFloatDigits prepared, builds its
 // exponent text and sets the body's size and the sign of a negative value.
-void LayOutFloat(FormatSpec* spec);
+void LayOutFloat(FormatDirective* directive);
 
 // Appends the floating body that LayOutFloat sized.
-void AppendFloatBody(FormatOutput* output, const FormatSpec& spec);
+void AppendFloatBody(FormatOutput* output, const FormatDirective& directive);
 
 }  // namespace mire::format
 
