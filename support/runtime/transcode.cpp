@@ -14,6 +14,7 @@
 #endif
 
 #include "mire_runtime.h"
+#include "sanitizers.h"
 #include "transcode_paths.h"
 
 namespace {
@@ -154,12 +155,8 @@ constexpr bool kHaveAvx2 = false;
 
 // Under ThreadSanitizer every scan stops at the terminator: a block read past it could touch
 // bytes another thread writes, which the sanitizer would report as a race.
-#if defined(__SANITIZE_THREAD__)
+#if defined(MIRE_THREAD_SANITIZER)
 #define MIRE_EXACT_SCANS 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define MIRE_EXACT_SCANS 1
-#endif
 #endif
 
 // The number of units before the terminator of a UTF-16 string, or `limit` when there are at

@@ -9,6 +9,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "sanitizers.h"
+
 namespace mire::platform {
 
 // ---- Thread ids ----
@@ -185,14 +187,6 @@ __attribute__((noinline)) WaitResult RobustLockFailed(pthread_mutex_t* mutex, in
             return WaitResult::kFailed;
     }
 }
-
-#if defined(__SANITIZE_THREAD__)
-#define MIRE_THREAD_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define MIRE_THREAD_SANITIZER 1
-#endif
-#endif
 
 __attribute__((noinline)) int LockRobustWithin(pthread_mutex_t* mutex, uint32_t timeout) {
     if (timeout == 0) return pthread_mutex_trylock(mutex);

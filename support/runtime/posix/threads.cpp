@@ -16,23 +16,9 @@
 #include <algorithm>
 
 #include "runtime_platform.h"
+#include "sanitizers.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MIRE_LARGE_STACKS 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define MIRE_LARGE_STACKS 1
-#endif
-#if defined(__SANITIZE_THREAD__)
-#define MIRE_THREAD_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define MIRE_THREAD_SANITIZER 1
-#endif
-#endif
-#if defined(MIRE_THREAD_SANITIZER)
+#if defined(MIRE_ADDRESS_SANITIZER) || defined(MIRE_THREAD_SANITIZER)
 #define MIRE_LARGE_STACKS 1
 #endif
 
