@@ -92,7 +92,9 @@ MIRE_API void MireCutLastPathComponent(char* text, uint32_t* size);
  */
 
 /* Creates the cache lock and loads the cache: 1 after a complete load, 0 when the lock
- * cannot be created or the load fails (memory). */
+ * cannot be created or the load fails (memory). A failed start leaves nothing behind (no
+ * lock, no cache), so it needs no MireTermInstallPaths. Called again while started, it keeps
+ * the lock and loads the cache afresh, as MireReloadInstallPaths does. */
 MIRE_API MireBool16 MireInitInstallPaths(void);
 
 /* Frees the cache and closes its lock. */

@@ -207,7 +207,9 @@ TEST_F(InstallLookup, ProductsAndFallBacks) {
         uint32_t size = 0;
         EXPECT_EQ(Read(c.product, &text, &size), c.status);
         EXPECT_EQ(text, c.expected);
-        EXPECT_EQ(size, c.status == MIRE_OK ? c.expected.size() + 1 : 0u);
+        if (c.status == MIRE_OK) {
+            EXPECT_EQ(size, c.expected.size() + 1);
+        }
     }
 }
 

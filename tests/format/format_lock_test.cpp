@@ -57,6 +57,7 @@ TEST(FormatLock, FailedCreationIsNotRetriedUntilShutdown) {
             EXPECT_EQ(MireFormatText(buffer, sizeof buffer, "%d", 42), 2);
         } else {
             EXPECT_EQ(ready, MIRE_TRUE);
+            EXPECT_EQ(MireFormatStartup(), MIRE_TRUE);  // a second start makes nothing more
         }
         MireFormatShutdown();
     });
