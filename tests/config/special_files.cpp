@@ -65,10 +65,11 @@ GrowingFile::GrowingFile(const std::string& name, const std::string& line, size_
         std::string block;
         while (block.size() < 65536)
             block += line;
-        for (size_t size = 0; size < (64u << 20) && !stop_.load(std::memory_order_relaxed);
+        for (size_t size = 0; size < (16u << 20) && !stop_.load(std::memory_order_relaxed);
              size += block.size()) {
             fwrite(block.data(), 1, block.size(), file);
             fflush(file);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         fclose(file);
     });

@@ -23,12 +23,13 @@ struct SpecialFile {
 const std::vector<SpecialFile>& SpecialFiles();
 
 // True when `operation` returns within `limit`. One that does not is left running on a
-// thread of its own (the test has failed; the program's end takes it down).
+// thread of its own (the test has failed; the program's end takes it down), so it must own
+// whatever it writes to.
 bool AnswersWithin(std::chrono::milliseconds limit, std::function<void()> operation);
 
-// A file under the temporary directory that a thread keeps appending `line` to, as fast as it
-// can, from construction until destruction or until it holds 64 MiB. It starts with
-// `initial` bytes of that line repeated.
+// A file under the temporary directory that a thread keeps appending `line` to, 64 KiB a
+// millisecond, from construction until destruction or until it holds 16 MiB more. It starts
+// with `initial` bytes of that line repeated.
 class GrowingFile {
   public:
     GrowingFile(const std::string& name, const std::string& line, size_t initial);

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 
 #include "install_fixture.h"
@@ -152,24 +153,24 @@ TEST_F(RegistryFile, SpecialFilesHoldNoKeys) {
     for (const auto& file : specialfiles::SpecialFiles()) {
         SCOPED_TRACE(file.what);
         installtest::SetVariable("MIRE_REGISTRY_FILE", file.path.c_str());
-        MireStatus status = MIRE_OK;
-        EXPECT_TRUE(specialfiles::AnswersWithin(std::chrono::milliseconds(1000), [&status] {
+        auto status = std::make_shared<MireStatus>(MIRE_OK);
+        EXPECT_TRUE(specialfiles::AnswersWithin(std::chrono::milliseconds(1000), [status] {
             char buffer[64];
             uint32_t size = sizeof buffer;
-            status = MireReadProductInstallPath(33, 2, buffer, &size);
+            *status = MireReadProductInstallPath(33, 2, buffer, &size);
         }));
-        EXPECT_EQ(status, MIRE_E_SYSTEM);
+        EXPECT_EQ(*status, MIRE_E_SYSTEM);
         // The cache loads completely, with nothing in it.
-        MireStatus cached = MIRE_OK;
-        EXPECT_TRUE(specialfiles::AnswersWithin(std::chrono::milliseconds(1000), [&cached] {
+        auto cached = std::make_shared<MireStatus>(MIRE_OK);
+        EXPECT_TRUE(specialfiles::AnswersWithin(std::chrono::milliseconds(1000), [cached] {
             if (MireInitInstallPaths() == 1) {
                 char buffer[64];
                 uint32_t size = sizeof buffer;
-                cached = MireGetInstallPath(33, 2, buffer, &size);
+                *cached = MireGetInstallPath(33, 2, buffer, &size);
             }
             MireTermInstallPaths();
         }));
-        EXPECT_EQ(cached, MIRE_E_FAILED);
+        EXPECT_EQ(*cached, MIRE_E_FAILED);
     }
     installtest::SetVariable("MIRE_REGISTRY_FILE", saved.c_str());
 }
