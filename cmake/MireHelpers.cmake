@@ -24,17 +24,26 @@ function(mire_add_sources)
   endif()
 endfunction()
 
-# mire_add_test(name SOURCES files... [LIBS libs...] [TIMEOUT seconds] [ARGS args...])
+# mire_add_test(name SOURCES files... [LIBS libs...] [TIMEOUT seconds] [ARGS args...]
+#               [OWN_NETWORK])
 # One test program, linked with GoogleTest and the static support layer, registered as
-# one CTest test. Under the win32 preset it runs through Wine.
+# one CTest test. Under the win32 preset it runs through Wine. OWN_NETWORK: the program
+# resolves names, so it runs in a network namespace of its own with a hosts file of its own
+# (cmake/own-network.sh), and is skipped where no namespace can be made.
 function(mire_add_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;ARGS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_NETWORK" "TIMEOUT" "SOURCES;LIBS;ARGS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE mire_test_common ${ARG_LIBS})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
-  add_test(NAME ${name} COMMAND ${name} ${ARG_ARGS})
+  if(ARG_OWN_NETWORK)
+    add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/cmake/own-network.sh
+             ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${name}> ${ARG_ARGS})
+    set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
+  else()
+    add_test(NAME ${name} COMMAND ${name} ${ARG_ARGS})
+  endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 

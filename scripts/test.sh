@@ -1,11 +1,21 @@
 #!/usr/bin/env bash
 # Builds the linux, win32 and asan presets and runs every test of each (the win32 tests under
 # Wine), then the tsan preset with the tests that run threads, and the fuzz preset, whose
-# tests run each fuzz target for a minute. Exits non-zero when any build or test fails.
+# tests run each fuzz target for a minute. Exits non-zero when any build or test fails. The
+# tests run in a network namespace of their own.
 # Set-up of a fresh machine included.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh || exit 1
+
+# The tests run in a network namespace of their own, which has no route off this machine, so
+# that nothing they do (a name lookup that falls back to DNS above all) can reach another one.
+isolated=(unshare --net)
+if ! unshare --net true 2>/dev/null; then
+  echo "test.sh: this machine makes no network namespace here (unshare --net needs root);" \
+       "the tests run in its own network, the name lookups still in namespaces of their own" >&2
+  isolated=()
+fi
 
 jobs=$(nproc)
 failed=()
@@ -13,7 +23,7 @@ for preset in ${MIRE_PRESETS:-linux win32 asan tsan fuzz}; do
   echo "== $preset"
   if cmake --preset "$preset" >/dev/null &&
      cmake --build --preset "$preset" -j "$jobs" &&
-     ctest --preset "$preset" -j "$jobs"; then
+     "${isolated[@]}" ctest --preset "$preset" -j "$jobs"; then
     :
   else
     failed+=("$preset")

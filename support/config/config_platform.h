@@ -9,18 +9,22 @@
 
 namespace mire::platform {
 
-// ---- Files read as text (configuration files, the device identifier database) ----
+// ---- Files read on a caller's behalf (configuration files, the device database, the
+// registry-export file) ----
 //
 // OpenTextFile opens an existing file for reading, by a non-empty, zero-terminated narrow
 // name handed to the system as it stands (ANSI code page on Windows), and returns the
-// system's handle or null. The file is read as raw bytes: every text-mode translation is
-// done by the portable reader. Where the system has sharing modes the open allows others
-// to read the file while it is open and nobody to write it, so it fails while another
-// program holds the file open for writing; where it has none, nothing more is asked.
-// ReadTextFile reads up to `size` bytes (size > 0) into `buffer` and returns how many it
-// read, 0 at the end of the file, or -1 when the read failed; an interrupted read is
-// retried. CloseTextFile closes a handle from OpenTextFile.
-void* OpenTextFile(const char* path);
+// system's handle or null. Only an ordinary file on disk is opened: the open never waits
+// (for a writer of a FIFO, a pipe's server, a device), and a directory, FIFO, pipe, socket,
+// character or block device is refused (null) at once. *bytes receives the file's size
+// when it was opened; the readers read no further than that, so a file that grows while it
+// is read still ends. Where the system has sharing modes the open allows others to read
+// the file while it is open and nobody to write it, so it fails while another program
+// holds the file open for writing; where it has none, nothing more is asked. ReadTextFile
+// reads up to `size` bytes (size > 0) into `buffer` and returns how many it read, 0 at the
+// end of the file, or -1 when the read failed; an interrupted read is retried.
+// CloseTextFile closes a handle from OpenTextFile.
+void* OpenTextFile(const char* path, uint64_t* bytes);
 int32_t ReadTextFile(void* file, char* buffer, uint32_t size);
 void CloseTextFile(void* file);
 
@@ -45,10 +49,15 @@ int32_t RemoteSessionMetric();
 //
 // kPathSeparator is the separator of the paths the install-path and path operations compose
 // and take apart: the backslash on Windows, "/" elsewhere, so that stored paths are native.
+// kRootIsSeparator: a separator in a path's first place is the root directory, which a cut
+// keeps ("/opt" has the parent "/"). On Windows a path's root is its drive ("D:\\"), so a
+// leading backslash alone is never cut off.
 #ifdef _WIN32
 inline constexpr char kPathSeparator = '\\';
+inline constexpr bool kRootIsSeparator = false;
 #else
 inline constexpr char kPathSeparator = '/';
+inline constexpr bool kRootIsSeparator = true;
 #endif
 
 // Types of registry values as the registry numbers them; only the two string types name a

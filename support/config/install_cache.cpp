@@ -197,9 +197,13 @@ extern "C" {
 
 MireBool16 MireInitInstallPaths(void) {
     using namespace mire::config;
-    lock = MireCreateMutexEx(nullptr, 0);
+    // A second start keeps the first one's lock and loads the cache afresh.
+    if (lock == nullptr) lock = MireCreateMutexEx(nullptr, 0);
     if (lock == nullptr) return 0;
-    return LoadInstallPathCache();
+    if (MireReloadInstallPaths() == 1) return 1;
+    // A failed start leaves nothing behind, as if there had been none.
+    MireTermInstallPaths();
+    return 0;
 }
 
 void MireTermInstallPaths(void) {

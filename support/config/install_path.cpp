@@ -49,6 +49,9 @@ void TrimWide(MireWChar* text) {
         text[length - 1] = 0;
 }
 
+// Cuts the text at its last separator. A separator in the first place is the root on linux,
+// which stays ("/opt" is cut to "/"); on Windows it follows nothing that names a drive, so
+// nothing is cut there.
 void CutWide(MireWChar* text) {
     uint32_t last = 0;
     bool found = false;
@@ -58,7 +61,18 @@ void CutWide(MireWChar* text) {
             found = true;
         }
     }
-    if (found && last != 0) text[last] = 0;
+    if (!found) return;
+    if (last != 0) {
+        text[last] = 0;
+    } else if (platform::kRootIsSeparator) {
+        text[1] = 0;
+    }
+}
+
+// True when a directory text names no directory: it is empty, or empty once its trailing
+// separator is removed.
+bool NamesNoDirectory(const MireWChar* text) {
+    return text[0] == 0 || (text[0] == static_cast<MireWChar>(kPathSeparator) && text[1] == 0);
 }
 
 // Reads the directory of one key below HKEY_LOCAL_MACHINE: its value "InstallPath", else
@@ -66,7 +80,8 @@ void CutWide(MireWChar* text) {
 // count read; an expandable string is expanded. `text` receives the UTF-16 result (256
 // units, terminator included). MIRE_OK, or MIRE_E_SYSTEM when the key is missing, neither
 // value can be read (*reported then holds the byte count the registry reported for
-// "TlInstallPath"), or the text does not fit 256 units; *reported is 0 otherwise.
+// "TlInstallPath"), the text does not fit 256 units or it names no directory (empty, or only
+// a separator); *reported is 0 otherwise.
 MireStatus ReadInstallPathValue(const MireWChar* keyPath, MireWChar* text, uint32_t* reported) {
     *reported = 0;
     void* key = platform::OpenInstallKey(keyPath);
@@ -89,14 +104,16 @@ MireStatus ReadInstallPathValue(const MireWChar* keyPath, MireWChar* text, uint3
 
     if (type == platform::kRegistryExpandString) {
         const uint32_t needed = platform::ExpandEnvironmentText(value, text, kTextUnits);
-        return needed == 0 || needed > kTextUnits ? MIRE_E_SYSTEM : MIRE_OK;
+        if (needed == 0 || needed > kTextUnits) return MIRE_E_SYSTEM;
+    } else {
+        // A text that does not fit 256 units with its terminator is refused rather than cut,
+        // since a cut path names another directory.
+        const uint32_t length = MireWideLength(value);
+        if (length >= kTextUnits) return MIRE_E_SYSTEM;
+        memcpy(text, value, (length + 1) * sizeof(MireWChar));
     }
-    // A text that does not fit 256 units with its terminator is refused rather than cut,
-    // since a cut path names another directory.
-    const uint32_t length = MireWideLength(value);
-    if (length >= kTextUnits) return MIRE_E_SYSTEM;
-    memcpy(text, value, (length + 1) * sizeof(MireWChar));
-    return MIRE_OK;
+    // Nothing may be composed from an empty directory: it would name a path at the root.
+    return NamesNoDirectory(text) ? MIRE_E_SYSTEM : MIRE_OK;
 }
 
 }  // namespace
@@ -162,9 +179,11 @@ MireStatus MireReadProductInstallPath(MireProductId product, MirePathKind kind, 
     } else if (product == 45) {
         if (status == MIRE_OK) {
             CutWide(text);
-            const uint32_t length = MireWideLength(text);
-            text[length] = static_cast<MireWChar>(mire::platform::kPathSeparator);
-            memcpy(text + length + 1, u"shared", sizeof u"shared");
+            // The parent may be the root, which ends in its separator already.
+            uint32_t length = MireWideLength(text);
+            if (text[length - 1] != static_cast<MireWChar>(mire::platform::kPathSeparator))
+                text[length++] = static_cast<MireWChar>(mire::platform::kPathSeparator);
+            memcpy(text + length, u"shared", sizeof u"shared");
             TrimWide(text);
         }
     } else if (status == MIRE_OK) {
@@ -196,7 +215,12 @@ void MireTrimTrailingSeparator(char* text, uint32_t* size) {
 void MireCutLastPathComponent(char* text, uint32_t* size) {
     if (text == nullptr) return;
     char* last = strrchr(text, mire::platform::kPathSeparator);
-    if (last == nullptr || last == text) return;
+    if (last == nullptr) return;
+    if (last == text) {
+        // The root's separator stays where the root is one (see CutWide).
+        if (!mire::platform::kRootIsSeparator || text[1] == '\0') return;
+        ++last;
+    }
     *last = '\0';
     if (size != nullptr) *size = static_cast<uint32_t>(last - text) + 1;
 }

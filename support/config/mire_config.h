@@ -44,8 +44,11 @@ typedef uint32_t MirePathKind;
  * "Corvane KIVR" directory, else that of "Tessaline\Brindlecore"; product 45 is the parent
  * of the "Tessaline\Brindlecore" directory followed by the separator and "shared". `kind` is
  * not looked at. A value is read into 512 bytes and a directory has at most 255 UTF-16
- * units after expansion. The text is converted into the ANSI code page (the locale's
- * character set elsewhere) without substitutes.
+ * units after expansion. A directory that is empty, or only one separator, names no
+ * directory: its key yields none, so the family lookup goes on to its next key and nothing
+ * is composed from it. On linux the parent of a top-level directory is the root ("/opt/x"
+ * is one level below "/", product 45 of "/x" is "/shared"). The text is converted into the
+ * ANSI code page (the locale's character set elsewhere) without substitutes.
  *
  * MIRE_OK               *size becomes the bytes written, terminator included;
  * MIRE_E_BAD_PARAMETER  `product` is not one of the seven; nothing is written;
@@ -65,8 +68,10 @@ MIRE_API void MireTrimTrailingSeparator(char* text, uint32_t* size);
 
 /* Cuts the text at its last separator (the separator and all after it go) unless there is
  * none or it is the first character, and then sets *size (when given) to the new length
- * plus one. An absent text is ignored. Both operations work on bytes: in double-byte code
- * pages a separator byte may be the second byte of a character. */
+ * plus one. On linux a separator in the first place is the root directory, which stays:
+ * "/opt" is cut to "/" (on Windows "\opt" stays as it is). An absent text is ignored. Both
+ * operations work on bytes: in double-byte code pages a separator byte may be the second byte of a
+ * character. */
 MIRE_API void MireCutLastPathComponent(char* text, uint32_t* size);
 
 /*
@@ -87,7 +92,9 @@ MIRE_API void MireCutLastPathComponent(char* text, uint32_t* size);
  */
 
 /* Creates the cache lock and loads the cache: 1 after a complete load, 0 when the lock
- * cannot be created or the load fails (memory). */
+ * cannot be created or the load fails (memory). A failed start leaves nothing behind (no
+ * lock, no cache), so it needs no MireTermInstallPaths. Called again while started, it keeps
+ * the lock and loads the cache afresh, as MireReloadInstallPaths does. */
 MIRE_API MireBool16 MireInitInstallPaths(void);
 
 /* Frees the cache and closes its lock. */

@@ -20,7 +20,7 @@ TextFile::~TextFile() {
 
 bool TextFile::Open(const char* path) {
     if (path == nullptr || path[0] == '\0') return false;
-    file_ = platform::OpenTextFile(path);
+    file_ = platform::OpenTextFile(path, &unread_);
     return file_ != nullptr;
 }
 
@@ -37,11 +37,15 @@ bool TextFile::Refill() {
             heldReturn_ = false;
         }
         if (!atEnd_) {
-            // The last byte of the chunk is kept for the terminator.
-            const int32_t got = platform::ReadTextFile(file_, chunk_ + raw, chunkSize_ - 1 - raw);
+            // The last byte of the chunk is kept for the terminator; nothing past the size
+            // the file had when it was opened is read.
+            uint32_t want = chunkSize_ - 1 - raw;
+            if (want > unread_) want = static_cast<uint32_t>(unread_);
+            const int32_t got = want != 0 ? platform::ReadTextFile(file_, chunk_ + raw, want) : 0;
             if (got <= 0) {
                 atEnd_ = true;
             } else {
+                unread_ -= static_cast<uint32_t>(got);
                 const auto* stop = static_cast<const char*>(memchr(chunk_ + raw, kEndOfFile, got));
                 if (stop != nullptr) {
                     atEnd_ = true;

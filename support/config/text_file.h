@@ -5,7 +5,8 @@
 // platform: a carriage return directly before a line feed is dropped, any other carriage
 // return is kept, and a Ctrl-Z (0x1A) ends the file. Lines are then taken as fgets takes
 // them: each piece holds at most capacity - 1 characters and ends after its line feed or at
-// the end of the file, so a longer line comes in several pieces.
+// the end of the file, so a longer line comes in several pieces. The file ends where it
+// ended when it was opened: bytes appended while it is read are not read.
 #ifndef MIRE_CONFIG_TEXT_FILE_H
 #define MIRE_CONFIG_TEXT_FILE_H
 
@@ -30,7 +31,7 @@ class TextFile {
     TextFile& operator=(const TextFile&) = delete;
 
     // Opens the file for reading (see OpenTextFile in config_platform.h); false when it
-    // cannot be opened.
+    // cannot be opened or is no ordinary file.
     bool Open(const char* path);
 
     // Reads the next piece into `line` (capacity at least 2), terminated, and returns its
@@ -51,7 +52,8 @@ class TextFile {
     void* file_ = nullptr;
     char* chunk_;
     uint32_t chunkSize_;
-    uint32_t begin_ = 0;  // translated bytes not yet handed out: [begin_, end_)
+    uint64_t unread_ = 0;  // bytes of the file's size at opening not yet read
+    uint32_t begin_ = 0;   // translated bytes not yet handed out: [begin_, end_)
     uint32_t end_ = 0;
     bool heldReturn_ = false;  // a carriage return ended the last read; its follower is unread
     bool atEnd_ = false;       // the system has no more bytes (end, error or Ctrl-Z)

@@ -268,7 +268,9 @@ int32_t FormatCore(char* buffer, uint32_t capacity, uint32_t* truncated, const c
     WideText wide;
     Arguments args{arguments};
 
-    const char* p = format;
+    // An absent format reads as the empty one, as every other operation of the layer answers
+    // an absent argument without reading through it.
+    const char* p = format != nullptr ? format : "";
     for (;;) {
         const char* run = p;
         while (*p != '\0' && *p != '%')

@@ -59,7 +59,9 @@
  * stored, without the terminator. With a NULL buffer nothing is written and the result is
  * the number that would be stored under the same capacity. A capacity above 2^31 leaves no
  * room at all: nothing is appended and the result is 0. With a buffer the capacity must be
- * at least 1; a capacity of 0 stores nothing, not even a terminator, and gives 0.
+ * at least 1; a capacity of 0 stores nothing, not even a terminator, and gives 0. An absent
+ * `format` counts as the empty format: the empty text is stored where there is room and the
+ * result is 0, with and without a buffer.
  * `*truncated` (when given) is set to 0 at entry and to 1 when at least one byte had to be
  * dropped; output that exactly fills capacity - 1 bytes does not set it.
  *

@@ -60,14 +60,19 @@ void ReleaseSystemThread(ThreadSlot* thread);
 // false when it is only asked to end and may run on for a while (linux: cancelled). The slot
 // is released either way.
 bool EndSystemThread(ThreadSlot* thread);
-// Whether a thread may be ended only once it has got under way: on win32 a thread killed in
-// the system's start-up of a thread leaves the loader lock held, and the process's next
-// thread hangs.
+// Whether ending a thread kills it where it stands (win32), so that it may be ended only
+// outside the system's own start-up and exit of a thread: a thread killed there leaves the
+// loader lock or the C runtime's per-thread clean-up held, and the process hangs. Such a
+// thread is ended only once it has got under way and while its routine runs (see the exit
+// claim in threads.cpp). Elsewhere (linux) ending only asks the thread to end.
 #if defined(_WIN32)
-inline constexpr bool kEndOnlyStartedThreads = true;
+inline constexpr bool kEndKillsThreads = true;
 #else
-inline constexpr bool kEndOnlyStartedThreads = false;
+inline constexpr bool kEndKillsThreads = false;
 #endif
+// Waits for ever, at a point where the thread may be killed safely: it holds no lock of the
+// system's or the layer's. Used only where kEndKillsThreads holds.
+[[noreturn]] void ParkThread();
 // Runs routine(argument) and then finish(context), also when the routine leaves its thread
 // early (linux: pthread_exit or cancellation, cancellation being enabled only around the
 // routine and acted on before it starts).

@@ -7,6 +7,13 @@
 // waits on the thread, in slices of 10 ms, until it is raised (or the thread has ended), so it
 // never takes the mutex ahead of the worker. Creation does not wait for the worker.
 //
+// Where ending a thread kills it (win32), the kill must miss the system's start-up and exit of
+// the thread. A terminate waits for `started` before it kills; and the worker and the
+// terminator each claim the exit word once: the worker as its routine returns, the
+// terminator before it kills. A terminator that loses has a thread whose routine is over: it
+// waits for that thread to end instead of killing it on its way out. A worker that loses parks
+// where a kill is safe and is killed there.
+//
 // The record and its lock block are shared by the caller and the worker, each holding one
 // reference; whichever lets go last closes the mutex and frees both. The worker lets go as
 // its very last access, after releasing the mutex, so a join that gave up waiting for the
@@ -28,11 +35,15 @@ constexpr uint32_t kStackBytes = 131072;
 constexpr uint32_t kEndWaits = 10;
 constexpr uint32_t kSliceMilliseconds = 10;
 
+// Who has claimed the thread's exit (where ending a thread kills it).
+enum ExitClaim : uint32_t { kExitOpen = 0, kExitByWorker = 1, kExitByTerminator = 2 };
+
 struct LockBlock {
     mire::platform::MutexSlot mutex;
     uint32_t guard;
     uint32_t started;     // raised by the worker once it holds the mutex
     uint32_t references;  // the caller's and the worker's
+    uint32_t exitClaim;   // an ExitClaim
 };
 
 std::atomic_ref<uint32_t> Word(uint32_t& word) {
@@ -75,10 +86,20 @@ bool CollectEndedWorker(MireThread* record) {
         .compare_exchange_strong(both, 1, std::memory_order_acq_rel);
 }
 
+// True when `claim` is the first claim of the thread's exit.
+bool ClaimExit(LockBlock* block, ExitClaim claim) {
+    uint32_t open = kExitOpen;
+    return Word(block->exitClaim).compare_exchange_strong(open, claim, std::memory_order_acq_rel);
+}
+
 // Runs after the routine, on the worker, also when the routine left the thread early.
 void FinishRoutine(void* context) {
     auto* record = static_cast<MireThread*>(context);
     LockBlock* block = record->lockBlock;
+    // A terminator that claimed the exit first is about to kill this thread: it must not
+    // reach the system's exit of the thread before that.
+    if (mire::platform::kEndKillsThreads && !ClaimExit(block, kExitByWorker))
+        mire::platform::ParkThread();
     mire::platform::ReleaseSystemMutex(&block->mutex, mire::platform::CurrentThreadId());
     LetGo(record);
 }
@@ -150,6 +171,7 @@ MireThread* MireCreateThread(MireThreadRoutine routine, void* argument) {
     MireInitGuard(&block->guard);
     block->started = 0;
     block->references = 2;
+    block->exitClaim = kExitOpen;
     if (!mire::platform::CreateSystemThread(ThreadStart, record, attributes.get(), kStackBytes,
                                             &record->thread)) {
         FreeRecord(record, false);
@@ -174,7 +196,16 @@ MireStatus MireJoinThread(MireThread* thread) {
 
 MireStatus MireTerminateThread(MireThread* thread) {
     if (MireStatus status = CheckThread(thread); status != MIRE_OK) return status;
-    if (mire::platform::kEndOnlyStartedThreads) AwaitStart(thread);
+    if (mire::platform::kEndKillsThreads) {
+        AwaitStart(thread);
+        if (!ClaimExit(thread->lockBlock, kExitByTerminator)) {
+            // The routine is over and the thread on its way out: it ends by itself.
+            mire::platform::WaitSystemThread(&thread->thread, MIRE_WAIT_FOREVER);
+            mire::platform::ReleaseSystemThread(&thread->thread);
+            LetGo(thread);
+            return MIRE_OK;
+        }
+    }
     const bool workerDied =
         mire::platform::EndSystemThread(&thread->thread) && CollectEndedWorker(thread);
     LetGo(thread, workerDied);

@@ -371,6 +371,28 @@ TEST_F(InstallCache, LoadReleasesEverythingWhenMemoryRunsOut) {
     });
 }
 
+// A second start keeps what the first one made and loads afresh; a start that fails leaves
+// nothing behind, without an end.
+TEST_F(InstallCache, StartingAgainAndFailedStarts) {
+    installtest::SetVariable("veruinstallpath", root_.c_str());
+    testsupport::ForEachAllocationFailure([&](uint32_t) {
+        const MireBool16 first = MireInitInstallPaths();
+        installtest::SetVariable("tlbrindlecoreinstallpath", root_.c_str());
+        const MireBool16 second = MireInitInstallPaths();
+        if (!mire::heap_testing::FailureFired()) {
+            EXPECT_EQ(first, 1);
+            EXPECT_EQ(second, 1);
+            MireStatus status;
+            EXPECT_EQ(Query(34, 2, &status), root_);  // the second load's directory
+        }
+        installtest::SetVariable("tlbrindlecoreinstallpath", nullptr);
+        MireTermInstallPaths();
+    });
+    testsupport::ForEachAllocationFailure([](uint32_t) {
+        if (MireInitInstallPaths() == 1) MireTermInstallPaths();
+    });
+}
+
 // A reload that runs out of memory releases what it built and leaves no part of a cache: the
 // next query loads it again and finds the path.
 TEST_F(InstallCache, ReloadReleasesEverythingWhenMemoryRunsOut) {

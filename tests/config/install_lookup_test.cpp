@@ -145,6 +145,60 @@ TEST_F(InstallLookup, ProductsAndFallBacks) {
          MIRE_OK,
          fam},
         {"missing key", {}, 33, MIRE_E_SYSTEM, ""},
+        // An empty directory, or one of only a separator, names none: its key yields nothing.
+        {"empty directory", {Install("Tessaline\\TABO", "")}, 33, MIRE_E_SYSTEM, ""},
+        {"only a separator",
+         {Install("Tessaline\\TABO", std::string(1, kSep))},
+         33,
+         MIRE_E_SYSTEM,
+         ""},
+        {"empty shared directory: the family comes from the KIVR directory",
+         {Install(kShared, ""), Install(kKivr, fam + kSep + "KIVR")},
+         -1,
+         MIRE_OK,
+         fam},
+        {"shared directory of only a separator: the family comes from the next key",
+         {Install(kShared, std::string(1, kSep)), Install(kKivr, ""),
+          Install(kBrindlecore, fam + kSep + "B")},
+         -1,
+         MIRE_OK,
+         fam},
+        {"nothing is composed from an empty Brindlecore directory",
+         {Install(kBrindlecore, "")},
+         45,
+         MIRE_E_SYSTEM,
+         ""},
+        {"nor from one of only a separator",
+         {Install(kBrindlecore, std::string(1, kSep))},
+         45,
+         MIRE_E_SYSTEM,
+         ""},
+#ifdef _WIN32
+        // A leading backslash follows no drive: nothing is cut there.
+        {"family of a directory at the root",
+         {Install(kBrindlecore, "\\brindle")},
+         -1,
+         MIRE_OK,
+         "\\brindle"},
+        {"support library of a directory at the root",
+         {Install(kBrindlecore, "\\brindle")},
+         45,
+         MIRE_OK,
+         "\\brindle\\shared"},
+#else
+        // The parent of a top-level directory is the root.
+        {"family of a top-level directory", {Install(kBrindlecore, "/brindle")}, -1, MIRE_OK, "/"},
+        {"support library beside a top-level directory",
+         {Install(kBrindlecore, "/brindle")},
+         45,
+         MIRE_OK,
+         "/shared"},
+        {"family of a top-level KIVR directory stored with a separator",
+         {Install(kKivr, "/kivr/")},
+         -1,
+         MIRE_OK,
+         "/"},
+#endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -321,7 +375,11 @@ TEST(PathSeparators, TrimAndCut) {
         {"a" + s + "b" + s, "a" + s + "b", 4, "a" + s + "b", 4},
         {"a" + s + s, "a" + s, 3, "a" + s, 3},
         {"a" + s + "b", "a" + s + "b", 99, "a", 2},
+#ifdef _WIN32
         {s + "b", s + "b", 99, s + "b", 99},
+#else
+        {s + "b", s + "b", 99, s, 2},  // the root stays
+#endif
         {s, "", 1, s, 99},
         {"", "", 99, "", 99},
         {"ab", "ab", 99, "ab", 99},

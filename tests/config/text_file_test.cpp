@@ -1,6 +1,8 @@
 // The shared line reader with tiny read chunks and line buffers, so that carriage returns,
 // Ctrl-Z and line feeds meet every boundary, against a model of text-mode fgets built on
 // whole strings.
+#include <stdio.h>
+
 #include <string>
 #include <vector>
 
@@ -100,6 +102,26 @@ TEST(TextFile, RealChunkSize) {
     }
     EXPECT_EQ(ReaderPieces(testsupport::TempDirectory() + "absent", 16, 16),
               std::vector<std::string>{"<not opened>"});
+}
+
+// The file ends where it ended when it was opened: what is appended while it is read is not
+// read, so a file that never stops growing still ends. (On Windows the open shares the file
+// for reading only, so the append itself is refused.)
+TEST(TextFile, EndsAtItsSizeWhenOpened) {
+    const std::string path = testsupport::WriteTempFile("growing", "a=1\nb=2\n");
+    std::vector<char> chunk(4);
+    std::vector<char> line(64);
+    mire::config::TextFile file(chunk.data(), static_cast<uint32_t>(chunk.size()));
+    ASSERT_TRUE(file.Open(path.c_str()));
+    std::vector<std::string> pieces;
+    pieces.emplace_back(line.data(), file.ReadLine(line.data(), 64));
+    if (FILE* append = fopen(path.c_str(), "ab")) {
+        fputs("c=3\n", append);
+        fclose(append);
+    }
+    for (uint32_t length; (length = file.ReadLine(line.data(), 64)) != 0;)
+        pieces.emplace_back(line.data(), length);
+    EXPECT_EQ(pieces, (std::vector<std::string>{"a=1\n", "b=2\n"}));
 }
 
 }  // namespace

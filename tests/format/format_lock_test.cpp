@@ -1,5 +1,6 @@
 // The formatter lock on every platform: start-up and shut-down, a creation that fails, calls
 // that really wait for the lock, and many threads formatting doubles at once.
+#include <stdarg.h>
 #include <stdint.h>
 #include <string.h>
 
@@ -56,11 +57,46 @@ TEST(FormatLock, FailedCreationIsNotRetriedUntilShutdown) {
             EXPECT_EQ(MireFormatText(buffer, sizeof buffer, "%d", 42), 2);
         } else {
             EXPECT_EQ(ready, MIRE_TRUE);
+            EXPECT_EQ(MireFormatStartup(), MIRE_TRUE);  // a second start makes nothing more
         }
         MireFormatShutdown();
     });
     EXPECT_EQ(MireFormatStartup(), MIRE_TRUE);
     MireFormatShutdown();
+}
+
+int32_t FormatList(char* buffer, uint32_t capacity, uint32_t* truncated, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    const int32_t result = MireFormatTextList(buffer, capacity, truncated, format, arguments);
+    va_end(arguments);
+    return result;
+}
+
+// An absent format is the empty format, started or not: the empty text where there is room,
+// nothing where there is none, a result of 0 and never a read through it.
+TEST(FormatLock, AbsentFormatGivesTheEmptyText) {
+    for (const bool startup : {false, true}) {
+        SCOPED_TRACE(startup ? "lock started" : "no lock");
+        if (startup) {
+            ASSERT_EQ(MireFormatStartup(), MIRE_TRUE);
+        }
+        char buffer[8];
+        memset(buffer, 'x', sizeof buffer);
+        EXPECT_EQ(MireFormatText(buffer, sizeof buffer, nullptr, 42), 0);
+        EXPECT_STREQ(buffer, "");
+        memset(buffer, 'x', sizeof buffer);
+        uint32_t truncated = 7;
+        EXPECT_EQ(FormatList(buffer, sizeof buffer, &truncated, nullptr, 42), 0);
+        EXPECT_STREQ(buffer, "");
+        EXPECT_EQ(truncated, 0u);
+        EXPECT_EQ(MireFormatText(nullptr, 0, nullptr), 0);  // measuring
+        EXPECT_EQ(FormatList(nullptr, 100, nullptr, nullptr), 0);
+        memset(buffer, 'x', sizeof buffer);
+        EXPECT_EQ(MireFormatText(buffer, 0, nullptr), 0);  // no room: nothing stored
+        EXPECT_EQ(buffer[0], 'x');
+        if (startup) MireFormatShutdown();
+    }
 }
 
 TEST(FormatLock, CallsWaitForTheLock) {

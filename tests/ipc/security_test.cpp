@@ -81,16 +81,23 @@ TEST(SecurityAttributes, AllocationFailureReleasesEverything) {
     MireTerminate();
 }
 
+// A start that runs out of memory holds no set; a second start, failing or not, replaces the
+// first one's set, so one end leaves nothing behind.
 TEST(Initialize, AllocationFailureLeavesNoSet) {
     MireTerminate();
-    testsupport::ForEachAllocationFailure([](uint32_t) {
-        const MireBool16 built = MireInitialize();
-        EXPECT_EQ(built != 0, mire::ipc::CurrentAccessGroups() != nullptr);
-        if (!mire::heap_testing::FailureFired()) {
-            EXPECT_EQ(built, MIRE_TRUE);
-        }
-        MireTerminate();
-    });
+    for (const int starts : {1, 2}) {
+        SCOPED_TRACE(starts);
+        testsupport::ForEachAllocationFailure([starts](uint32_t) {
+            MireBool16 built = MIRE_FALSE;
+            for (int i = 0; i < starts; ++i)
+                built = MireInitialize();
+            EXPECT_EQ(built != 0, mire::ipc::CurrentAccessGroups() != nullptr);
+            if (!mire::heap_testing::FailureFired()) {
+                EXPECT_EQ(built, MIRE_TRUE);
+            }
+            MireTerminate();
+        });
+    }
 }
 
 }  // namespace

@@ -67,6 +67,13 @@ TEST(NetStartup, OperationsWaitForTheStart) {
         EXPECT_EQ(status, MIRE_E_NOT_SUPPORTED);
     EXPECT_EQ(MireGetLocalAddresses(3, &count, entries), MIRE_E_BAD_PARAMETER);
 
+    // Starting holds nothing, however often: one shut-down ends it.
+    EXPECT_EQ(testsupport::ForEachAllocationFailure([](uint32_t) {
+                  EXPECT_EQ(MireNetStartup(), MIRE_TRUE);
+                  EXPECT_EQ(MireNetStartup(), MIRE_TRUE);
+                  MireNetShutdown();
+              }),
+              0u);
     EXPECT_EQ(MireNetStartup(), MIRE_TRUE);
     EXPECT_EQ(MireNetStartup(), MIRE_TRUE);
     size = sizeof text;

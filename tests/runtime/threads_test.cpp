@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "mire_ipc.h"
 #include "mire_runtime.h"
@@ -170,6 +171,44 @@ TEST(Threads, TerminateRightAfterCreate) {
     for (const Work& work : works)
         EXPECT_FALSE(work.started);
 #endif
+    Work next;
+    MireThread* thread = MireCreateThread(Routine, &next);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(MireJoinThread(thread), MIRE_OK);
+    EXPECT_TRUE(next.finished);
+}
+
+// A storm of terminates that land while the routines run, return and leave their threads:
+// on win32 a kill on a thread's way out (the system's exit of a thread holds the loader lock
+// and the C runtime's per-thread clean-up) would hang the process. Every thread's resources
+// go, and the process's next thread runs.
+TEST(Threads, TerminateStormAroundTheRoutinesEnd) {
+    constexpr int kThreads = 150;
+    constexpr int kRounds = 5;
+    auto spin = [](void* argument) MIRE_CALLBACK {
+        const auto until = *static_cast<const Clock::time_point*>(argument);
+        while (Clock::now() < until) {
+        }
+    };
+    const int64_t before = mire::heap_testing::LiveBlocks();
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<MireThread*> threads(kThreads);
+        std::vector<Clock::time_point> starts(kThreads);
+        std::vector<Clock::time_point> ends(kThreads);
+        for (int i = 0; i < kThreads; ++i) {
+            starts[i] = Clock::now();
+            ends[i] = starts[i] + std::chrono::milliseconds(30);
+            threads[i] = MireCreateThread(spin, &ends[i]);
+            ASSERT_NE(threads[i], nullptr);
+        }
+        for (int i = 0; i < kThreads; ++i) {
+            std::this_thread::sleep_until(starts[i] + std::chrono::milliseconds(15));
+            EXPECT_EQ(MireTerminateThread(threads[i]), MIRE_OK);
+        }
+        // On linux the routines, which reach no cancellation point, run to their ends.
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    EXPECT_TRUE(Eventually([&] { return mire::heap_testing::LiveBlocks() == before; }));
     Work next;
     MireThread* thread = MireCreateThread(Routine, &next);
     ASSERT_NE(thread, nullptr);

@@ -22,12 +22,8 @@
 // to ASCII case (names with other characters never match); a reference to a variable that is
 // not set stays as written, closing "%" included, and the scan goes on after it, as on
 // Windows; a "%" without a closing one is copied.
-#include <errno.h>
-#include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <bit>
 
@@ -322,25 +318,26 @@ const char* RegistryFileName() {
     return name != nullptr && name[0] != '\0' ? name : kDefaultRegistryFile;
 }
 
-// Reads the whole file into a new block; null when it cannot be read or is too large.
+// Reads the whole file into a new block; null when it cannot be read, is no regular file or
+// is too large. It is opened as every file read for a caller is (OpenTextFile): without
+// waiting on a FIFO or device, and read no further than its size at the open.
 uint8_t* ReadFile(uint32_t* size) {
-    const int fd = open(RegistryFileName(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat status;
+    uint64_t length = 0;
+    void* file = OpenTextFile(RegistryFileName(), &length);
+    if (file == nullptr) return nullptr;
     uint8_t* bytes = nullptr;
-    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= kMaxFileBytes) {
-        const auto length = static_cast<uint32_t>(status.st_size);
-        bytes = static_cast<uint8_t*>(MireAlloc(length + 1));
+    if (length <= kMaxFileBytes) {
+        bytes = static_cast<uint8_t*>(MireAlloc(static_cast<uint32_t>(length) + 1));
         uint32_t done = 0;
         while (bytes != nullptr && done < length) {
-            const ssize_t got = read(fd, bytes + done, length - done);
-            if (got < 0 && errno == EINTR) continue;
+            const int32_t got = ReadTextFile(file, reinterpret_cast<char*>(bytes) + done,
+                                             static_cast<uint32_t>(length) - done);
             if (got <= 0) break;
             done += static_cast<uint32_t>(got);
         }
         *size = done;
     }
-    close(fd);
+    CloseTextFile(file);
     return bytes;
 }
 

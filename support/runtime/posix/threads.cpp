@@ -12,6 +12,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -158,6 +159,11 @@ void RunThreadRoutine(MireThreadRoutine routine, void* argument, void (*finish)(
 
 void YieldThread() {
     sched_yield();
+}
+
+void ParkThread() {
+    for (;;)
+        pause();
 }
 
 size_t CriticalSectionBytes() {

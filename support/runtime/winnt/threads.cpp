@@ -65,6 +65,11 @@ void YieldThread() {
     Sleep(0);
 }
 
+void ParkThread() {
+    for (;;)
+        Sleep(INFINITE);
+}
+
 size_t CriticalSectionBytes() {
     return sizeof(CRITICAL_SECTION);
 }

@@ -3,10 +3,12 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 
 #include "install_fixture.h"
 #include "mire_config.h"
+#include "special_files.h"
 #include "test_support.h"
 
 namespace {
@@ -140,6 +142,36 @@ TEST_F(RegistryFile, MissingFileAndTheDefaultLocation) {
     size = sizeof buffer;
     const MireStatus status = MireReadProductInstallPath(33, 2, buffer, &size);
     EXPECT_TRUE(status == MIRE_OK || status == MIRE_E_SYSTEM);
+    installtest::SetVariable("MIRE_REGISTRY_FILE", saved.c_str());
+}
+
+// A registry file that is no ordinary file holds no keys, at once: the lookup and the cache's
+// load never wait on a FIFO or read a device without end.
+TEST_F(RegistryFile, SpecialFilesHoldNoKeys) {
+    installtest::ClearRegistry();
+    const std::string saved = getenv("MIRE_REGISTRY_FILE");
+    for (const auto& file : specialfiles::SpecialFiles()) {
+        SCOPED_TRACE(file.what);
+        installtest::SetVariable("MIRE_REGISTRY_FILE", file.path.c_str());
+        auto status = std::make_shared<MireStatus>(MIRE_OK);
+        EXPECT_TRUE(specialfiles::AnswersWithin(std::chrono::milliseconds(1000), [status] {
+            char buffer[64];
+            uint32_t size = sizeof buffer;
+            *status = MireReadProductInstallPath(33, 2, buffer, &size);
+        }));
+        EXPECT_EQ(*status, MIRE_E_SYSTEM);
+        // The cache loads completely, with nothing in it.
+        auto cached = std::make_shared<MireStatus>(MIRE_OK);
+        EXPECT_TRUE(specialfiles::AnswersWithin(std::chrono::milliseconds(1000), [cached] {
+            if (MireInitInstallPaths() == 1) {
+                char buffer[64];
+                uint32_t size = sizeof buffer;
+                *cached = MireGetInstallPath(33, 2, buffer, &size);
+            }
+            MireTermInstallPaths();
+        }));
+        EXPECT_EQ(*cached, MIRE_E_FAILED);
+    }
     installtest::SetVariable("MIRE_REGISTRY_FILE", saved.c_str());
 }
 
