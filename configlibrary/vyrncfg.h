@@ -1,4 +1,5 @@
 /**
+ * @file
  * @defgroup vyrncfg vyrncfg
  *
  * The hardware configuration library: what kind of server the program runs on.

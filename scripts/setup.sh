@@ -13,6 +13,8 @@ packages=(
   acl libacl1-dev
   locales
   iproute2
+  doxygen chromium fonts-dejavu-core python3  # the reference and its browser check
+  gnuplot-nox  # only the benchmark chart
 )
 
 missing=()

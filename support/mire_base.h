@@ -1,4 +1,5 @@
 /**
+ * @file
  * @defgroup base base
  *
  * Shared types of the support layer: status codes, the heap, the guard word, the 16-bit

@@ -1,4 +1,5 @@
 /**
+ * @file
  * @defgroup config config
  *
  * Configuration and installation paths: the install paths of the maker's products from the

@@ -1,4 +1,5 @@
 /**
+ * @file
  * @defgroup digest digest
  *
  * Message digest: MD5 (RFC 1321, bit-exact) and the hex rendering of a text's digest that

@@ -1,4 +1,5 @@
 /**
+ * @file
  * @defgroup format format
  *
  * Formatted output: a printf-style engine that writes into a caller's buffer of fixed

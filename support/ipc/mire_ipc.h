@@ -1,4 +1,5 @@
 /**
+ * @file
  * @defgroup ipc ipc
  *
  * Interprocess objects and security: the records of named mutexes, semaphores, shared

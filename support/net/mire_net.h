@@ -1,4 +1,5 @@
 /**
+ * @file
  * @defgroup net net
  *
  * Network addressing: the host's name and domain, host names resolved to IPv4 addresses,

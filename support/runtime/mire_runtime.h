@@ -1,4 +1,5 @@
 /**
+ * @file
  * @defgroup runtime runtime
  *
  * Runtime services: UTF-8 and UTF-16 transcoding, the module loader, the version queries,

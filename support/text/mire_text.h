@@ -1,4 +1,5 @@
 /**
+ * @file
  * @defgroup text text
  *
  * Text and value conversion.
