@@ -214,7 +214,7 @@ class PathTest : public ::testing::TestWithParam<int> {
         const int path = GetParam();
         uint32_t plainSize = 7, size = 7;
         const MireStatus plain = Way::Plain(nullptr, &plainSize, text.c_str());
-        ASSERT_EQ(Way::On(path, nullptr, &size, text.c_str()), plain);
+        ASSERT_STATUS(Way::On(path, nullptr, &size, text.c_str()), plain);
         ASSERT_EQ(size, plainSize);
         const uint32_t needed = plain == MIRE_OK ? plainSize : Way::Worst(text);
         for (uint32_t given : Sizes(random, needed, Way::kUnit)) {
@@ -222,7 +222,7 @@ class PathTest : public ::testing::TestWithParam<int> {
             std::vector<typename Way::Out> actual(expected);
             uint32_t expectedSize = given, actualSize = given;
             const MireStatus want = Way::Plain(expected.data(), &expectedSize, text.c_str());
-            ASSERT_EQ(Way::On(path, actual.data(), &actualSize, text.c_str()), want) << given;
+            ASSERT_STATUS(Way::On(path, actual.data(), &actualSize, text.c_str()), want) << given;
             ASSERT_EQ(actualSize, expectedSize) << given;
             ASSERT_TRUE(actual == expected) << "output differs with size " << given;
         }
@@ -400,7 +400,8 @@ TEST_P(PathTest, TerminatorJustBeforeAnUnreadablePage) {
         uint32_t size = 0;
         const MireStatus sized = transcode::Utf8ToUtf16On(path, nullptr, &size, narrow);
         size = static_cast<uint32_t>(wideOut.size() * 2);
-        EXPECT_EQ(transcode::Utf8ToUtf16On(path, wideOut.data(), &size, narrow), sized) << length;
+        EXPECT_STATUS(transcode::Utf8ToUtf16On(path, wideOut.data(), &size, narrow), sized)
+            << length;
 
         // UTF-16, with surrogates and without: the terminator is the page's last unit.
         for (const std::u16string& wideText :
@@ -411,7 +412,7 @@ TEST_P(PathTest, TerminatorJustBeforeAnUnreadablePage) {
             size = 0;
             const MireStatus wideSized = transcode::Utf16ToUtf8On(path, nullptr, &size, wide);
             size = static_cast<uint32_t>(narrowOut.size());
-            EXPECT_EQ(transcode::Utf16ToUtf8On(path, narrowOut.data(), &size, wide), wideSized)
+            EXPECT_STATUS(transcode::Utf16ToUtf8On(path, narrowOut.data(), &size, wide), wideSized)
                 << length;
         }
     }
@@ -430,8 +431,8 @@ TEST(TranscodePaths, PublicOperationsUseTheBestPath) {
     for (int path = best + 1; path < transcode::kPathCount; ++path)
         EXPECT_FALSE(transcode::PathAvailable(path));
     EXPECT_TRUE(transcode::PathAvailable(transcode::kScalarPath));
-    EXPECT_EQ(transcode::Utf8ToUtf16On(transcode::kPathCount, nullptr, nullptr, ""),
-              MIRE_E_NOT_SUPPORTED);
+    EXPECT_STATUS(transcode::Utf8ToUtf16On(transcode::kPathCount, nullptr, nullptr, ""),
+                  MIRE_E_NOT_SUPPORTED);
 }
 
 }  // namespace
