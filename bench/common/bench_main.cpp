@@ -9,9 +9,11 @@
 #include <string.h>
 
 #include <condition_variable>
+#include <iostream>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -24,8 +26,12 @@
 namespace benchratio {
 namespace {
 
-std::vector<std::pair<std::string, std::string>>& Pairs() {
-    static std::vector<std::pair<std::string, std::string>> pairs;
+struct Pair {
+    std::string ours, peer, peerWords;
+};
+
+std::vector<Pair>& Pairs() {
+    static std::vector<Pair> pairs;
     return pairs;
 }
 
@@ -33,6 +39,20 @@ std::vector<std::pair<std::string, std::string>>& Pairs() {
 class CollectingReporter : public benchmark::ConsoleReporter {
   public:
     CollectingReporter() : ConsoleReporter(OO_Tabular) {}
+
+    // The pairs are context for the JSON output; the console shows the rest of the context.
+    bool ReportContext(const Context& context) override {
+        std::ostream& err = GetErrorStream();
+        std::ostringstream captured;
+        SetErrorStream(&captured);
+        const bool ok = ConsoleReporter::ReportContext(context);
+        SetErrorStream(&err);
+        std::istringstream lines(captured.str());
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("mire_ratio_", 0) != 0) err << line << '\n';
+        }
+        return ok;
+    }
 
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs) {
@@ -76,8 +96,8 @@ class ParkedThread {
 
 }  // namespace
 
-bool AddRatio(const char* ours, const char* peer) {
-    Pairs().emplace_back(ours, peer);
+bool AddRatio(const char* ours, const char* peer, const char* peerWords) {
+    Pairs().push_back({ours, peer, peerWords != nullptr ? peerWords : ""});
     return true;
 }
 
@@ -89,14 +109,20 @@ int main(int argc, char** argv) {
     const char* threaded = getenv("MIRE_BENCH_THREADED");
     std::optional<benchratio::ParkedThread> parked;
     if (threaded != nullptr && strcmp(threaded, "1") == 0) parked.emplace();
+    const auto& pairs = benchratio::Pairs();
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        benchmark::AddCustomContext(
+            "mire_ratio_" + std::to_string(i),
+            pairs[i].ours + "\t" + pairs[i].peer + "\t" + pairs[i].peerWords);
+    }
     benchratio::CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto& times = reporter.times();
-    for (const auto& [ours, peer] : benchratio::Pairs()) {
-        auto o = times.find(ours);
-        auto p = times.find(peer);
+    for (const auto& pair : pairs) {
+        auto o = times.find(pair.ours);
+        auto p = times.find(pair.peer);
         if (o == times.end() || p == times.end() || p->second <= 0 || o->second <= 0) continue;
-        printf("ratio %-40s vs %-40s time %.3f  speed %.3f\n", ours.c_str(), peer.c_str(),
+        printf("ratio %-40s vs %-40s time %.3f  speed %.3f\n", pair.ours.c_str(), pair.peer.c_str(),
                o->second / p->second, p->second / o->second);
     }
     benchmark::Shutdown();

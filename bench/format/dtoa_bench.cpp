@@ -119,13 +119,13 @@ BENCHMARK_CAPTURE(Printf, f3_random, &RandomInputs(), Format::kF3);
 BENCHMARK_CAPTURE(Ours, mode3_3_short, &ShortInputs(), 3, 3);
 BENCHMARK_CAPTURE(Printf, f3_short, &ShortInputs(), Format::kF3);
 
-MIRE_BENCH_RATIO("Ours/mode0_random", "ToChars/shortest_random");
-MIRE_BENCH_RATIO("Ours/mode0_short", "ToChars/shortest_short");
-MIRE_BENCH_RATIO("Ours/mode2_6_random", "Printf/e5_random");
-MIRE_BENCH_RATIO("Ours/mode2_6_short", "Printf/e5_short");
-MIRE_BENCH_RATIO("Ours/mode2_17_random", "Printf/e16_random");
-MIRE_BENCH_RATIO("Ours/mode2_17_short", "Printf/e16_short");
-MIRE_BENCH_RATIO("Ours/mode3_3_random", "Printf/f3_random");
-MIRE_BENCH_RATIO("Ours/mode3_3_short", "Printf/f3_short");
+MIRE_BENCH_RATIO("Ours/mode0_random", "ToChars/shortest_random", "std::to_chars, shortest");
+MIRE_BENCH_RATIO("Ours/mode0_short", "ToChars/shortest_short", "std::to_chars, shortest");
+MIRE_BENCH_RATIO("Ours/mode2_6_random", "Printf/e5_random", "glibc snprintf %.5e");
+MIRE_BENCH_RATIO("Ours/mode2_6_short", "Printf/e5_short", "glibc snprintf %.5e");
+MIRE_BENCH_RATIO("Ours/mode2_17_random", "Printf/e16_random", "glibc snprintf %.16e");
+MIRE_BENCH_RATIO("Ours/mode2_17_short", "Printf/e16_short", "glibc snprintf %.16e");
+MIRE_BENCH_RATIO("Ours/mode3_3_random", "Printf/f3_random", "glibc snprintf %.3f");
+MIRE_BENCH_RATIO("Ours/mode3_3_short", "Printf/f3_short", "glibc snprintf %.3f");
 
 }  // namespace

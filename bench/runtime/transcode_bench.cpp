@@ -134,8 +134,8 @@ void ToUtf8(benchmark::State& state, const std::u16string& text) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size() * 2));
 }
 
-void SizeUtf16(benchmark::State& state) {
-    const std::string& text = Text(static_cast<int>(state.range(0)));
+void SizeUtf16(benchmark::State& state, int which) {
+    const std::string& text = Text(which);
     for (auto _ : state) {
         uint32_t size = 0;
         benchmark::DoNotOptimize(MireUtf8ToUtf16(nullptr, &size, text.c_str()));
@@ -144,8 +144,8 @@ void SizeUtf16(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
-void SizeUtf8(benchmark::State& state) {
-    const std::u16string& text = WideText(static_cast<int>(state.range(0)));
+void SizeUtf8(benchmark::State& state, int which) {
+    const std::u16string& text = WideText(which);
     for (auto _ : state) {
         uint32_t size = 0;
         benchmark::DoNotOptimize(MireUtf16ToUtf8(nullptr, &size, text.c_str()));
@@ -155,12 +155,12 @@ void SizeUtf8(benchmark::State& state) {
 }
 
 template <Side side>
-void LongToUtf16(benchmark::State& state) {
-    ToUtf16<side>(state, Text(static_cast<int>(state.range(0))));
+void LongToUtf16(benchmark::State& state, int which) {
+    ToUtf16<side>(state, Text(which));
 }
 template <Side side>
-void LongToUtf8(benchmark::State& state) {
-    ToUtf8<side>(state, WideText(static_cast<int>(state.range(0))));
+void LongToUtf8(benchmark::State& state, int which) {
+    ToUtf8<side>(state, WideText(which));
 }
 template <Side side>
 void ShortToUtf16(benchmark::State& state) {
@@ -180,17 +180,34 @@ void ShortToUtf8(benchmark::State& state) {
     return true;
 }();
 
-#define MIRE_TEXTS ->DenseRange(0, 4)
-#define MIRE_SHORT ->Arg(8)->Arg(16)->Arg(32)->Arg(64)
+// The long texts by name (Text's order), each 1 MiB: "Utf8ToUtf16/ours/cjk_1MiB".
+constexpr const char* kTextNames[] = {"ascii", "mixed", "latin", "cjk", "cyrillic"};
 
-BENCHMARK(LongToUtf16<kOurs>)->Name("Utf8ToUtf16/ours") MIRE_TEXTS;
-BENCHMARK(LongToUtf16<kIcu>)->Name("Utf8ToUtf16/icu") MIRE_TEXTS;
-BENCHMARK(LongToUtf16<kScalar>)->Name("Utf8ToUtf16/scalar") MIRE_TEXTS;
-BENCHMARK(SizeUtf16)->Name("Utf8ToUtf16/size") MIRE_TEXTS;
-BENCHMARK(LongToUtf8<kOurs>)->Name("Utf16ToUtf8/ours") MIRE_TEXTS;
-BENCHMARK(LongToUtf8<kIcu>)->Name("Utf16ToUtf8/icu") MIRE_TEXTS;
-BENCHMARK(LongToUtf8<kScalar>)->Name("Utf16ToUtf8/scalar") MIRE_TEXTS;
-BENCHMARK(SizeUtf8)->Name("Utf16ToUtf8/size") MIRE_TEXTS;
+std::string LongName(const char* side, int which) {
+    return std::string(side) + "/" + kTextNames[which] + "_1MiB";
+}
+
+// Registered per text, in the order the texts are numbered, before the short ones.
+[[maybe_unused]] const bool kLongRegistered = [] {
+    const auto add = [](const char* direction, auto ours, auto icu, auto scalar, auto size) {
+        const std::string d = direction;
+        for (int which = 0; which < 5; ++which) {
+            benchmark::RegisterBenchmark(LongName((d + "/ours").c_str(), which).c_str(), ours,
+                                         which);
+            benchmark::RegisterBenchmark(LongName((d + "/icu").c_str(), which).c_str(), icu, which);
+            benchmark::RegisterBenchmark(LongName((d + "/scalar").c_str(), which).c_str(), scalar,
+                                         which);
+            benchmark::RegisterBenchmark(LongName((d + "/size").c_str(), which).c_str(), size,
+                                         which);
+        }
+    };
+    add("Utf8ToUtf16", LongToUtf16<kOurs>, LongToUtf16<kIcu>, LongToUtf16<kScalar>, SizeUtf16);
+    add("Utf16ToUtf8", LongToUtf8<kOurs>, LongToUtf8<kIcu>, LongToUtf8<kScalar>, SizeUtf8);
+    return true;
+}();
+
+#define MIRE_SHORT ->ArgName("bytes")->Arg(8)->Arg(16)->Arg(32)->Arg(64)
+
 BENCHMARK(ShortToUtf16<kOurs>)->Name("ShortUtf8ToUtf16/ours") MIRE_SHORT;
 BENCHMARK(ShortToUtf16<kScalar>)->Name("ShortUtf8ToUtf16/scalar") MIRE_SHORT;
 BENCHMARK(ShortToUtf16<kIcu>)->Name("ShortUtf8ToUtf16/icu") MIRE_SHORT;
@@ -203,25 +220,35 @@ BENCHMARK(ShortToUtf8<kIcu>)->Name("ShortUtf16ToUtf8/icu") MIRE_SHORT;
 [[maybe_unused]] const bool kRatios = [] {
     static std::vector<std::string> names;
     names.reserve(200);
-    auto add = [](const std::string& ours, const std::string& peer) {
+    auto add = [](const std::string& ours, const std::string& peer, const char* words) {
         names.push_back(ours);
         names.push_back(peer);
-        benchratio::AddRatio(names[names.size() - 2].c_str(), names.back().c_str());
+        benchratio::AddRatio(names[names.size() - 2].c_str(), names.back().c_str(), words);
     };
+    constexpr const char* kIcuWords[] = {"ICU's u_strFromUTF8", "ICU's u_strToUTF8"};
+    constexpr const char* kScalar = "our scalar path, a character at a time";
+    constexpr const char* kConversion = "the conversion of the same text";
+    int icu = 0;
     for (const char* direction : {"Utf8ToUtf16/", "Utf16ToUtf8/"}) {
+        const std::string d = direction;
         for (int text = 0; text < 5; ++text) {
-            const std::string d = direction, n = std::to_string(text);
-            add(d + "ours/" + n, d + "icu/" + n);
-            add(d + "ours/" + n, d + "scalar/" + n);
-            add(d + "size/" + n, d + "ours/" + n);
+            add(LongName((d + "ours").c_str(), text), LongName((d + "icu").c_str(), text),
+                kIcuWords[icu]);
+            add(LongName((d + "ours").c_str(), text), LongName((d + "scalar").c_str(), text),
+                kScalar);
+            add(LongName((d + "size").c_str(), text), LongName((d + "ours").c_str(), text),
+                kConversion);
         }
+        ++icu;
     }
+    icu = 0;
     for (const char* direction : {"ShortUtf8ToUtf16/", "ShortUtf16ToUtf8/"}) {
         for (int bytes : {8, 16, 32, 64}) {
-            const std::string d = direction, n = std::to_string(bytes);
-            add(d + "ours/" + n, d + "scalar/" + n);
-            add(d + "ours/" + n, d + "icu/" + n);
+            const std::string d = direction, n = "/bytes:" + std::to_string(bytes);
+            add(d + "ours" + n, d + "scalar" + n, kScalar);
+            add(d + "ours" + n, d + "icu" + n, kIcuWords[icu]);
         }
+        ++icu;
     }
     return true;
 }();
