@@ -177,8 +177,9 @@ typedef struct MireAddressEntry {
  * *count is the number of entries in `list` and becomes the number of addresses found, also
  * those that did not fit (MIRE_E_BUFFER_TOO_SMALL); with no list the addresses are only
  * counted. When the IPv4 addresses do not all fit, none of them is written (the IPv6 ones
- * then do not fit either). An entry whose text could not be made holds the empty text. The
- * mode (MIRE_LIST_*) outside 0 to 2 gives MIRE_E_BAD_PARAMETER; `count` is required. */
+ * then do not fit either). An entry whose text could not be made holds the empty text. A
+ * mode outside 0 to 2 (MIRE_LIST_ALL to MIRE_LIST_IPV6) gives MIRE_E_BAD_PARAMETER; `count` is
+ * required. */
 MIRE_API MireStatus MireGetLocalAddresses(uint32_t mode, uint32_t* count, MireAddressEntry* list);
 
 /** @} */
