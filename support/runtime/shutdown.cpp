@@ -51,6 +51,8 @@ bool Refused() {
     return realShutdownRefused.load();
 }
 
+// The three calls that act outside the process: once a test program has refused the real
+// shutdown they fail (or do nothing) without reaching the system.
 void CloseWindowsUnlessRefused(void* desktop) {
     if (!Refused()) mire::platform::CloseDesktopWindows(desktop);
 }
