@@ -1,5 +1,6 @@
-// Registry values in the real registry of the test process's own (32-bit) view, environment
-// variables through the system's calls, and file times through SetFileTime.
+// Registry values in the real registry's 32-bit view, where the library reads them in both
+// builds, environment variables through the system's calls, and file times through
+// SetFileTime.
 #include <windows.h>
 
 #include "install_fixture.h"
@@ -17,8 +18,13 @@ std::wstring Widen(const std::string& text) {
 }  // namespace
 
 void ClearRegistry() {
-    RegDeleteTreeW(HKEY_LOCAL_MACHINE, kRoot);
-    RegDeleteKeyW(HKEY_LOCAL_MACHINE, kRoot);
+    HKEY root = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRoot, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, &root) !=
+        ERROR_SUCCESS)
+        return;
+    RegDeleteTreeW(root, nullptr);
+    RegCloseKey(root);
+    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kRoot, KEY_WOW64_32KEY, 0);
 }
 
 void StoreRegistry(const std::vector<RegistryValue>& values) {
@@ -26,8 +32,9 @@ void StoreRegistry(const std::vector<RegistryValue>& values) {
     for (const auto& value : values) {
         const std::wstring path = std::wstring(kRoot) + L"\\" + Widen(value.key);
         HKEY key = nullptr;
-        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                            nullptr, &key, nullptr) != ERROR_SUCCESS)
+        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0,
+                            KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, &key,
+                            nullptr) != ERROR_SUCCESS)
             continue;
         RegSetValueExW(key, Widen(value.name).c_str(), 0, value.type,
                        reinterpret_cast<const BYTE*>(value.data.data()),
