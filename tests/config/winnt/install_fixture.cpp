@@ -17,30 +17,36 @@ std::wstring Widen(const std::string& text) {
 
 }  // namespace
 
-void ClearRegistry() {
+void ClearRegistryView(uint32_t view) {
     HKEY root = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRoot, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, &root) !=
-        ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRoot, 0, KEY_ALL_ACCESS | view, &root) != ERROR_SUCCESS)
         return;
     RegDeleteTreeW(root, nullptr);
     RegCloseKey(root);
-    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kRoot, KEY_WOW64_32KEY, 0);
+    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kRoot, view, 0);
 }
 
-void StoreRegistry(const std::vector<RegistryValue>& values) {
-    ClearRegistry();
+void StoreRegistryView(const std::vector<RegistryValue>& values, uint32_t view) {
+    ClearRegistryView(view);
     for (const auto& value : values) {
         const std::wstring path = std::wstring(kRoot) + L"\\" + Widen(value.key);
         HKEY key = nullptr;
-        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0,
-                            KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, &key,
-                            nullptr) != ERROR_SUCCESS)
+        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | view,
+                            nullptr, &key, nullptr) != ERROR_SUCCESS)
             continue;
         RegSetValueExW(key, Widen(value.name).c_str(), 0, value.type,
                        reinterpret_cast<const BYTE*>(value.data.data()),
                        static_cast<DWORD>(value.data.size()));
         RegCloseKey(key);
     }
+}
+
+void ClearRegistry() {
+    ClearRegistryView(KEY_WOW64_32KEY);
+}
+
+void StoreRegistry(const std::vector<RegistryValue>& values) {
+    StoreRegistryView(values, KEY_WOW64_32KEY);
 }
 
 void SetVariable(const char* name, const char* value) {
