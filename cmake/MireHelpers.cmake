@@ -26,7 +26,7 @@ endfunction()
 
 # mire_add_test(name SOURCES files... [LIBS libs...] [TIMEOUT seconds] [ARGS args...])
 # One test program, linked with GoogleTest and the static support layer, registered as
-# one CTest test. Under the win32 preset it runs through Wine.
+# one CTest test. Under the win32 and win64 presets it runs through Wine.
 function(mire_add_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;ARGS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
