@@ -45,9 +45,9 @@
  * are pointers. How each target lays them out:
  *  - 32-bit Windows: every integer, character and pointer argument is one 32-bit slot, a
  *    double two; "p" prints 32 bits.
- *  - 64-bit Windows and 64-bit linux: every argument takes a 64-bit slot; an integer or
- *    character is read as the low 32 bits of its slot, a pointer whole, and "p" prints the
- *    whole pointer.
+ *  - 64-bit Windows and 64-bit linux: every integer, character and pointer argument is one
+ *    64-bit slot, a double one slot of its own; an integer or character is read as the low
+ *    32 bits of its slot, a pointer whole, and "p" prints the whole pointer.
  * A long is 32 bits on both Windows targets and 64 bits on linux, where "%ld" of a long thus
  * reads its low 32 bits. A 64-bit integer passed for "%lld" is read as one 32-bit slot on
  * 32-bit Windows (its high half is then the next argument) and as its low 32 bits on the
