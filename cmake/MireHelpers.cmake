@@ -27,9 +27,9 @@ endfunction()
 # mire_add_test(name SOURCES files... [LIBS libs...] [TIMEOUT seconds] [ARGS args...]
 #               [OWN_NETWORK])
 # One test program, linked with GoogleTest and the static support layer, registered as
-# one CTest test. Under the win32 preset it runs through Wine. OWN_NETWORK: the program
-# resolves names, so it runs in a network namespace of its own with a hosts file of its own
-# (cmake/own-network.sh), and is skipped where no namespace can be made.
+# one CTest test. Under the win32 and win64 presets it runs through Wine. OWN_NETWORK: the
+# program resolves names, so it runs in a network namespace of its own with a hosts file of
+# its own (cmake/own-network.sh), and is skipped where no namespace can be made.
 function(mire_add_test name)
   cmake_parse_arguments(ARG "OWN_NETWORK" "TIMEOUT" "SOURCES;LIBS;ARGS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})

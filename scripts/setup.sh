@@ -8,7 +8,8 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   libfmt-dev  # only the format benchmark's peer
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686
-  wine wine32:i386
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  wine wine32:i386 wine64
   libicu-dev libssl-dev libpci-dev pci.ids
   acl libacl1-dev
   locales

@@ -13,7 +13,7 @@ bool AddRatio(const char* ours, const char* peer);
 
 #define MIRE_BENCH_RATIO_JOIN2(a, b) a##b
 #define MIRE_BENCH_RATIO_JOIN(a, b) MIRE_BENCH_RATIO_JOIN2(a, b)
-#define MIRE_BENCH_RATIO(ours, peer)                                               \
+#define MIRE_BENCH_RATIO(ours, peer)                                                  \
     [[maybe_unused]] static const bool MIRE_BENCH_RATIO_JOIN(benchRatio_, __LINE__) = \
         ::benchratio::AddRatio(ours, peer)
 

@@ -1,5 +1,6 @@
-// UTF-8 <-> UTF-16 against ICU's converters (what a C or C++ program would call instead) and
-// against our own scalar path (a plain loop, one character at a time), on five kinds of
+// UTF-8 <-> UTF-16 against ICU's converters on linux and the system's own on Windows
+// (MultiByteToWideChar and WideCharToMultiByte: what a C or C++ program would call instead)
+// and against our own scalar path (a plain loop, one character at a time), on five kinds of
 // 1 MiB text and on short texts, all zero-terminated, every side writing into a buffer that
 // is large enough. The size queries (no output) are set against the conversion of the same
 // text. Every text is built before the first benchmark runs, so no side pays for building it.
@@ -7,13 +8,48 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
-#include <unicode/ustring.h>
 
 #include "bench_ratio.h"
 #include "mire_runtime.h"
 #include "transcode_paths.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <unicode/ustring.h>
+#endif
+
 namespace {
+
+// The peer's conversions of a zero-terminated text into an ample buffer, and its name in the
+// benchmarks' names.
+#if defined(_WIN32)
+#define MIRE_PEER "system"
+int32_t PeerToUtf16(std::u16string& out, const std::string& text) {
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.c_str(), -1,
+                               reinterpret_cast<wchar_t*>(out.data()),
+                               static_cast<int>(out.size()));
+}
+int32_t PeerToUtf8(std::string& out, const std::u16string& text) {
+    return WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS,
+                               reinterpret_cast<const wchar_t*>(text.c_str()), -1, out.data(),
+                               static_cast<int>(out.size()), nullptr, nullptr);
+}
+#else
+#define MIRE_PEER "icu"
+int32_t PeerToUtf16(std::u16string& out, const std::string& text) {
+    int32_t length = 0;
+    UErrorCode error = U_ZERO_ERROR;
+    u_strFromUTF8(out.data(), static_cast<int32_t>(out.size()), &length, text.c_str(), -1, &error);
+    return length;
+}
+int32_t PeerToUtf8(std::string& out, const std::u16string& text) {
+    int32_t length = 0;
+    UErrorCode error = U_ZERO_ERROR;
+    u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &length, text.c_str(), -1, &error);
+    return length;
+}
+#endif
 
 constexpr size_t kTextBytes = 1 << 20;
 
@@ -90,7 +126,7 @@ const std::u16string& WideShortText(int bytes) {
     return texts[bytes];
 }
 
-enum Side { kOurs, kIcu, kScalar };
+enum Side { kOurs, kPeer, kScalar };
 
 template <Side side>
 void ToUtf16(benchmark::State& state, const std::string& text) {
@@ -103,10 +139,7 @@ void ToUtf16(benchmark::State& state, const std::string& text) {
             benchmark::DoNotOptimize(
                 transcode::Utf8ToUtf16On(transcode::kScalarPath, out.data(), &size, text.c_str()));
         } else {
-            int32_t length = 0;
-            UErrorCode error = U_ZERO_ERROR;
-            benchmark::DoNotOptimize(u_strFromUTF8(out.data(), static_cast<int32_t>(out.size()),
-                                                   &length, text.c_str(), -1, &error));
+            benchmark::DoNotOptimize(PeerToUtf16(out, text));
         }
         benchmark::ClobberMemory();
     }
@@ -124,10 +157,7 @@ void ToUtf8(benchmark::State& state, const std::u16string& text) {
             benchmark::DoNotOptimize(
                 transcode::Utf16ToUtf8On(transcode::kScalarPath, out.data(), &size, text.c_str()));
         } else {
-            int32_t length = 0;
-            UErrorCode error = U_ZERO_ERROR;
-            benchmark::DoNotOptimize(u_strToUTF8(out.data(), static_cast<int32_t>(out.size()),
-                                                 &length, text.c_str(), -1, &error));
+            benchmark::DoNotOptimize(PeerToUtf8(out, text));
         }
         benchmark::ClobberMemory();
     }
@@ -184,21 +214,21 @@ void ShortToUtf8(benchmark::State& state) {
 #define MIRE_SHORT ->Arg(8)->Arg(16)->Arg(32)->Arg(64)
 
 BENCHMARK(LongToUtf16<kOurs>)->Name("Utf8ToUtf16/ours") MIRE_TEXTS;
-BENCHMARK(LongToUtf16<kIcu>)->Name("Utf8ToUtf16/icu") MIRE_TEXTS;
+BENCHMARK(LongToUtf16<kPeer>)->Name("Utf8ToUtf16/" MIRE_PEER) MIRE_TEXTS;
 BENCHMARK(LongToUtf16<kScalar>)->Name("Utf8ToUtf16/scalar") MIRE_TEXTS;
 BENCHMARK(SizeUtf16)->Name("Utf8ToUtf16/size") MIRE_TEXTS;
 BENCHMARK(LongToUtf8<kOurs>)->Name("Utf16ToUtf8/ours") MIRE_TEXTS;
-BENCHMARK(LongToUtf8<kIcu>)->Name("Utf16ToUtf8/icu") MIRE_TEXTS;
+BENCHMARK(LongToUtf8<kPeer>)->Name("Utf16ToUtf8/" MIRE_PEER) MIRE_TEXTS;
 BENCHMARK(LongToUtf8<kScalar>)->Name("Utf16ToUtf8/scalar") MIRE_TEXTS;
 BENCHMARK(SizeUtf8)->Name("Utf16ToUtf8/size") MIRE_TEXTS;
 BENCHMARK(ShortToUtf16<kOurs>)->Name("ShortUtf8ToUtf16/ours") MIRE_SHORT;
 BENCHMARK(ShortToUtf16<kScalar>)->Name("ShortUtf8ToUtf16/scalar") MIRE_SHORT;
-BENCHMARK(ShortToUtf16<kIcu>)->Name("ShortUtf8ToUtf16/icu") MIRE_SHORT;
+BENCHMARK(ShortToUtf16<kPeer>)->Name("ShortUtf8ToUtf16/" MIRE_PEER) MIRE_SHORT;
 BENCHMARK(ShortToUtf8<kOurs>)->Name("ShortUtf16ToUtf8/ours") MIRE_SHORT;
 BENCHMARK(ShortToUtf8<kScalar>)->Name("ShortUtf16ToUtf8/scalar") MIRE_SHORT;
-BENCHMARK(ShortToUtf8<kIcu>)->Name("ShortUtf16ToUtf8/icu") MIRE_SHORT;
+BENCHMARK(ShortToUtf8<kPeer>)->Name("ShortUtf16ToUtf8/" MIRE_PEER) MIRE_SHORT;
 
-// Ours against ICU and the scalar loop, and each size query against the conversion of the
+// Ours against the peer and the scalar loop, and each size query against the conversion of the
 // same text (texts 0 ASCII, 1 mixed, 2 Latin, 3 CJK, 4 Cyrillic), then the short texts.
 [[maybe_unused]] const bool kRatios = [] {
     static std::vector<std::string> names;
@@ -211,7 +241,7 @@ BENCHMARK(ShortToUtf8<kIcu>)->Name("ShortUtf16ToUtf8/icu") MIRE_SHORT;
     for (const char* direction : {"Utf8ToUtf16/", "Utf16ToUtf8/"}) {
         for (int text = 0; text < 5; ++text) {
             const std::string d = direction, n = std::to_string(text);
-            add(d + "ours/" + n, d + "icu/" + n);
+            add(d + "ours/" + n, d + MIRE_PEER "/" + n);
             add(d + "ours/" + n, d + "scalar/" + n);
             add(d + "size/" + n, d + "ours/" + n);
         }
@@ -220,7 +250,7 @@ BENCHMARK(ShortToUtf8<kIcu>)->Name("ShortUtf16ToUtf8/icu") MIRE_SHORT;
         for (int bytes : {8, 16, 32, 64}) {
             const std::string d = direction, n = std::to_string(bytes);
             add(d + "ours/" + n, d + "scalar/" + n);
-            add(d + "ours/" + n, d + "icu/" + n);
+            add(d + "ours/" + n, d + MIRE_PEER "/" + n);
         }
     }
     return true;

@@ -28,10 +28,16 @@ constexpr int32_t kWorkSize = 24;
 // ---- Arguments ----
 
 // The caller's arguments, read in place in the order the format asks for them (a single
-// walk needs no copy). A list given as a parameter has the decayed type of va_list, which
-// on some targets is a pointer to the caller's list. Integers and characters are 32-bit
-// slots; pointers take a pointer-sized slot, which is 32 bits on 32-bit Windows.
+// walk needs no copy). A list given as a parameter has the decayed type of va_list: on
+// 64-bit linux, where va_list is an array, a pointer to the caller's list. On Windows
+// va_list is a pointer already, and on 64-bit Windows its type carries an attribute that a
+// template argument would drop, so it is named as it is. Integers and characters are read
+// as 32 bits and pointers whole (mire_format.h lays out the slots of each target).
+#if defined(_WIN32)
+using ArgumentList = va_list;
+#else
 using ArgumentList = std::decay_t<va_list>;
+#endif
 
 struct Arguments {
     ArgumentList& list;
