@@ -43,7 +43,7 @@ for top in usr etc var; do
 done
 cd "$work"
 arch=$(dpkg --print-architecture)
-packages=(libmire$major qwvbas32-standin libmire-dev mire-tools)
+packages=("libmire$major" qwvbas32-standin libmire-dev mire-tools)
 debs=()
 for package in "${packages[@]}"; do
   debs+=("$dir/${package}_$version-1_$arch.deb")

@@ -49,7 +49,7 @@ contents() {
   fi
 }
 
-for package in libmire$major qwvbas32-standin libmire-dev mire-tools; do
+for package in "libmire$major" qwvbas32-standin libmire-dev mire-tools; do
   deb=$dir/${package}_${release}_$arch.deb
   if [ ! -f "$deb" ]; then
     fail "missing $deb"
@@ -63,7 +63,7 @@ for package in libmire$major qwvbas32-standin libmire-dev mire-tools; do
   (cd "$work/root" && md5sum --quiet -c "$work/control-$package/md5sums") ||
     fail "$package: files do not match md5sums"
   case $package in
-    libmire$major)
+    "libmire$major")
       field "$package" Section libs
       field "$package" Recommends qwvbas32
       depends "$package" 'libc6 \(>= [0-9.]+\)' 'libacl1 \(>= [0-9.]+\)'
