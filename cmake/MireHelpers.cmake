@@ -55,3 +55,23 @@ function(mire_add_bench name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE mire_bench_main mire_static ${ARG_LIBS})
 endfunction()
+
+# mire_import_libraries(target name)
+# Windows: beside the DLL's import library for GNU ld (libname.dll.a), its module-definition
+# file (name.def, made from the one the linker writes) and an import library for MSVC's linker
+# (name.lib, which llvm-dlltool makes from that file).
+function(mire_import_libraries target name)
+  set(linker_def ${CMAKE_CURRENT_BINARY_DIR}/${name}.linker.def)
+  set(def ${CMAKE_ARCHIVE_OUTPUT_DIRECTORY}/${name}.def)
+  target_link_options(${target} PRIVATE -Wl,--output-def,${linker_def})
+  set(commands COMMAND ${CMAKE_COMMAND} -DIN=${linker_def} -DOUT=${def}
+                       -DDLL=$<TARGET_FILE_NAME:${target}>
+                       -P ${PROJECT_SOURCE_DIR}/cmake/module_definition.cmake)
+  set(byproducts ${def})
+  if(MIRE_DLLTOOL)
+    set(lib ${CMAKE_ARCHIVE_OUTPUT_DIRECTORY}/${name}.lib)
+    list(APPEND commands COMMAND ${MIRE_DLLTOOL} -m ${MIRE_DLLTOOL_MACHINE} -d ${def} -l ${lib})
+    list(APPEND byproducts ${lib})
+  endif()
+  add_custom_command(TARGET ${target} POST_BUILD ${commands} BYPRODUCTS ${byproducts} VERBATIM)
+endfunction()

@@ -14,6 +14,9 @@ packages=(
   acl libacl1-dev
   locales
   iproute2
+  dpkg-dev zip unzip  # the packages: CPack's Debian packages and zips
+  abigail-tools       # the binary-interface check (abidw, abidiff)
+  llvm lld            # import libraries for MSVC (llvm-dlltool) and the check of them (lld-link)
 )
 
 missing=()
