@@ -24,7 +24,9 @@ case $arch in
 esac
 prefix=${MIRE_WINEPREFIX:-$(cd "$(dirname "$0")/.." && pwd)/build/$name}
 export WINEPREFIX=$prefix WINEARCH=$arch WINEDEBUG=${WINEDEBUG:--all}
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# winedbg is off, so that a program that crashes ends at once with its failure rather than
+# waiting in the debugger until the test times out.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
 unset DISPLAY WAYLAND_DISPLAY
 if [ ! -f "$prefix/system.reg" ]; then
   mkdir -p "$(dirname "$prefix")"
