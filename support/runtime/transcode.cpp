@@ -793,8 +793,8 @@ bool ProcessorHas(int path) {
             return kHaveAvx2 && __builtin_cpu_supports("avx2") &&
                    __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi2") &&
                    __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                   __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
-                   __builtin_cpu_supports("avx512vbmi2");
+                   __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512cd") &&
+                   __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2");
 #else
             return false;
 #endif

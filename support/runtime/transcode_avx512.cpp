@@ -1,4 +1,4 @@
-// The block kernels of the AVX-512 path (AVX-512 F, BW, VL, VBMI and VBMI2). Each function is
+// The block kernels of the AVX-512 path (AVX-512 F, BW, VL, CD, VBMI and VBMI2). Each function is
 // compiled for them on its own (a target attribute), so the rest of the build keeps the
 // baseline instruction set; the dispatcher calls them only on a processor that has them.
 //
@@ -23,15 +23,22 @@
 #endif
 #include <immintrin.h>
 
-#define MIRE_AVX512                                                              \
-    __attribute__((                                                              \
-        target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,avx2,bmi,bmi2," \
-               "popcnt")))
+#define MIRE_AVX512                                                         \
+    __attribute__((                                                         \
+        target("avx512f,avx512bw,avx512vl,avx512cd,avx512vbmi,avx512vbmi2," \
+               "avx2,bmi,bmi2,popcnt")))
 
 namespace transcode {
 namespace {
 
 constexpr uintptr_t kPage = 4096;
+// An ASCII run that has written this many bytes, with at least as many more of room, writes
+// the rest with streaming stores, which leave the cache to the reads (what memcpy does with a
+// copy this large): a text that long is not read back from the cache anyway.
+constexpr size_t kStreamAfter = size_t{4} << 20;
+// How far ahead of its reads a long run asks for the text's lines. (A prefetch never faults,
+// whatever lies there.)
+constexpr size_t kAhead = 4096;
 
 MIRE_AVX512 inline uint32_t Count(uint64_t mask) {
     return static_cast<uint32_t>(__builtin_popcountll(mask));
@@ -40,6 +47,18 @@ MIRE_AVX512 inline uint32_t Count(uint64_t mask) {
 // The lowest n bits (n up to 64).
 MIRE_AVX512 inline uint64_t LowBits(uint32_t n) {
     return n >= 64 ? ~0ull : (1ull << n) - 1;
+}
+
+// Whether a load of 64 bytes from p stays in p's page.
+MIRE_AVX512 inline bool InOnePage(const void* p) {
+    return (reinterpret_cast<uintptr_t>(p) & (kPage - 1)) <= kPage - 64;
+}
+
+// The bytes from p to the end of its page, at most 64.
+MIRE_AVX512 inline __mmask64 ToPageEnd(const void* p) {
+    const uint32_t left =
+        static_cast<uint32_t>(kPage - (reinterpret_cast<uintptr_t>(p) & (kPage - 1)));
+    return LowBits(left < 64 ? left : 64);
 }
 
 MIRE_AVX512 inline __m512i Set32(uint32_t value) {
@@ -87,39 +106,68 @@ MIRE_AVX512 inline uint32_t EncodeTwoByte(char* o, __m512i units, __mmask32 lane
     return StorePacked<kExact>(o, encoded, _mm512_movepi8_mask(length));
 }
 
+// What a 32-bit lane needs to know about the form of its unit, in rows indexed by the
+// number of leading zero bits of the unit (16 to 20: three bytes, 21 to 24: two, 25 to 31:
+// ASCII, and 32, taken as 0, for the zero unit), with rows 1 and 2, which no unit reaches,
+// for a high and a low surrogate: the bit offsets its bytes are picked from (in the lane's
+// own 32 bits), the bits kept of each byte, the marks of the form, and the bytes it gives.
+struct FormRows {
+    uint32_t offsets[32];
+    uint32_t mask[32];
+    uint32_t marks[32];
+    uint32_t length[32];
+    constexpr FormRows() : offsets(), mask(), marks(), length() {
+        for (int row = 0; row < 32; ++row) {
+            const int bytes = row == 1                ? 4
+                              : row == 2              ? 0
+                              : row == 0 || row >= 25 ? 1
+                              : row >= 21             ? 2
+                                                      : 3;
+            // Three bytes from bits 12, 6 and 0, four from 18, 12, 6 and 0 (of the pair's
+            // value), two from 6 and 0, ASCII as it is.
+            constexpr uint32_t kOffsets[5] = {0, 0, 0x0006, 0x00060C, 0x00060C12};
+            constexpr uint32_t kMask[5] = {0, 0xFF, 0x3F1F, 0x3F3F0F, 0x3F3F3F07};
+            constexpr uint32_t kMarks[5] = {0, 0, 0x80C0, 0x8080E0, 0x808080F0};
+            offsets[row] = kOffsets[bytes];
+            mask[row] = kMask[bytes];
+            marks[row] = kMarks[bytes];
+            length[row] = bytes == 4 ? 0xFFFFFFFFu : (1u << (8 * bytes)) - 1;
+        }
+    }
+};
+constexpr FormRows kFormRows;
+
+// Row r of a table of 32 for the index vector `rows`.
+MIRE_AVX512 inline __m512i Row(const uint32_t (&table)[32], __m512i rows) {
+    return _mm512_permutex2var_epi32(_mm512_loadu_si512(table), rows,
+                                     _mm512_loadu_si512(table + 16));
+}
+
 // The UTF-8 form of the units of `lanes` among sixteen units in 32-bit lanes, `next` holding
 // the unit after each, at o; returns its length. Each lane gets the bytes of its unit's form
 // in order, the first lowest: picked from the unit (or for a high surrogate from its pair's
-// value) by a multishift and marked, by the form's length. With kPairs, a high surrogate takes
-// its pair from `next` and a low one gives nothing; the caller has checked that they pair up.
+// value) by a multishift and marked, by the row of its form. With kPairs, a high surrogate
+// takes its pair from `next` and a low one gives nothing; the caller has checked that they
+// pair up.
 template <bool kPairs, bool kExact>
 MIRE_AVX512 inline uint32_t EncodeSixteen(char* o, __m512i units, __m512i next, __mmask16 lanes) {
-    const __mmask16 ascii = _mm512_cmplt_epu32_mask(units, Set32(0x80));
-    const __mmask16 two = _mm512_cmplt_epu32_mask(units, Set32(0x800)) & ~ascii;
-    // Three bytes from bits 12, 6 and 0; two from bits 6 and 0; ASCII as it is.
-    __m512i offsets =
-        _mm512_mask_mov_epi32(Offsets(0x2020262C0000060Cull), two, Offsets(0x2020202600000006ull));
-    __m512i mask = _mm512_mask_mov_epi32(Set32(0x3F3F0F), two, Set32(0x3F1F));
-    __m512i marks = _mm512_mask_mov_epi32(Set32(0x8080E0), two, Set32(0x80C0));
-    __m512i length = _mm512_mask_mov_epi32(Set32(0xFFFFFF), two, Set32(0xFFFF));
+    __m512i rows = _mm512_lzcnt_epi32(units);
     __m512i value = units;
     if constexpr (kPairs) {
         const __m512i kind = _mm512_and_si512(units, Set32(0xFC00));
         const __mmask16 high = _mm512_cmpeq_epi32_mask(kind, Set32(0xD800));
         const __mmask16 low = _mm512_cmpeq_epi32_mask(kind, Set32(0xDC00));
-        // ((high - 0xD800) << 10) + (low - 0xDC00) + 0x10000; four bytes from bits 18, 12, 6
-        // and 0.
+        rows = _mm512_mask_mov_epi32(_mm512_mask_mov_epi32(rows, high, Set32(1)), low, Set32(2));
+        // ((high - 0xD800) << 10) + (low - 0xDC00) + 0x10000
         value = _mm512_mask_sub_epi32(
             units, high, _mm512_add_epi32(_mm512_slli_epi32(units, 10), next), Set32(0x35FDC00));
-        offsets = _mm512_mask_mov_epi32(offsets, high, Offsets(0x20262C3200060C12ull));
-        mask = _mm512_mask_mov_epi32(mask, high, Set32(0x3F3F3F07));
-        marks = _mm512_mask_mov_epi32(marks, high, Set32(0x808080F0));
-        length = _mm512_mask_mov_epi32(length, high, Set32(0xFFFFFFFF));
-        length = _mm512_mask_mov_epi32(length, low, _mm512_setzero_si512());
     }
-    const __m512i encoded = _mm512_mask_mov_epi32(
-        Mark(_mm512_multishift_epi64_epi8(offsets, value), mask, marks), ascii, units);
-    length = _mm512_maskz_mov_epi32(lanes, _mm512_mask_mov_epi32(length, ascii, Set32(0xFF)));
+    // The offsets of the odd lanes of each 64-bit pair count from its bit 32.
+    const __m512i offsets =
+        _mm512_or_si512(Row(kFormRows.offsets, rows), _mm512_set1_epi64(0x2020202000000000ll));
+    const __m512i encoded = Mark(_mm512_multishift_epi64_epi8(offsets, value),
+                                 Row(kFormRows.mask, rows), Row(kFormRows.marks, rows));
+    const __m512i length = _mm512_maskz_mov_epi32(lanes, Row(kFormRows.length, rows));
     return StorePacked<kExact>(o, encoded, _mm512_movepi8_mask(length));
 }
 
@@ -180,6 +228,105 @@ MIRE_AVX512 inline uint32_t ConvertBlock(char** o, __m512i units, const MireWCha
     return Count(lanes);
 }
 
+// Whether the 64 bytes from p hold a byte from 0x80 or a zero byte, read without crossing into
+// a page that the zero-terminated text at p does not reach.
+MIRE_AVX512 inline bool StopsNarrow(const uint8_t* p, __m512i* bytes) {
+    if (!InOnePage(p)) {
+        const __mmask64 here = ToPageEnd(p);
+        const __m512i part = _mm512_maskz_loadu_epi8(here, p);
+        if ((_mm512_movepi8_mask(part) | _mm512_mask_testn_epi8_mask(here, part, part)) != 0)
+            return true;
+    }
+    *bytes = _mm512_loadu_si512(p);
+    return (_mm512_movepi8_mask(*bytes) | _mm512_cmpeq_epi8_mask(*bytes, _mm512_setzero_si512())) !=
+           0;
+}
+
+// The same for 32 units of UTF-16 text: a unit from 0x80 or the terminator.
+MIRE_AVX512 inline bool StopsWide(const MireWChar* p, __m512i* units) {
+    if (!InOnePage(p)) {
+        const __mmask32 here = static_cast<__mmask32>(LowBits(Count(ToPageEnd(p)) / 2));
+        const __m512i part = _mm512_maskz_loadu_epi16(here, p);
+        if ((_mm512_mask_test_epi16_mask(here, part, Set16(0xFF80)) |
+             _mm512_mask_testn_epi16_mask(here, part, part)) != 0)
+            return true;
+    }
+    *units = _mm512_loadu_si512(p);
+    return (_mm512_test_epi16_mask(*units, Set16(0xFF80)) |
+            _mm512_cmpeq_epi16_mask(*units, _mm512_setzero_si512())) != 0;
+}
+
+// The rest of a long ASCII run from UTF-8 to UTF-16 with streaming stores: the units up to a
+// 64-byte line of the output as they are, then 64 units a block into whole lines.
+MIRE_AVX512 void StreamWiden(const uint8_t** cursor, MireWChar** out, const MireWChar* outEnd) {
+    const uint8_t* s = *cursor;
+    MireWChar* o = *out;
+    // The bytes read here lie in s's 64-byte line (s is at its start): in a page the text
+    // reaches.
+    const uint32_t align =
+        static_cast<uint32_t>((64 - (reinterpret_cast<uintptr_t>(o) & 63)) & 63) / 2;
+    if (align != 0) {
+        const __mmask64 head = LowBits(align);
+        const __m512i bytes = _mm512_maskz_loadu_epi8(head, s);
+        if ((_mm512_movepi8_mask(bytes) | _mm512_mask_testn_epi8_mask(head, bytes, bytes)) != 0)
+            return;
+        _mm512_mask_storeu_epi16(o, static_cast<__mmask32>(head),
+                                 _mm512_cvtepu8_epi16(_mm512_castsi512_si256(bytes)));
+        o += align;
+        s += align;
+    }
+    __m512i bytes;
+    while (outEnd - o >= 64 && !StopsNarrow(s, &bytes)) {
+        _mm512_stream_si512(reinterpret_cast<__m512i*>(o),
+                            _mm512_cvtepu8_epi16(_mm512_castsi512_si256(bytes)));
+        _mm512_stream_si512(reinterpret_cast<__m512i*>(o + 32),
+                            _mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(bytes, 1)));
+        o += 64;
+        s += 64;
+    }
+    _mm_sfence();
+    *cursor = s;
+    *out = o;
+}
+
+// The same from UTF-16 to UTF-8: 64 units a block into whole lines of the output.
+MIRE_AVX512 void StreamNarrow(const MireWChar** cursor, char** out, const char* outEnd) {
+    const MireWChar* p = *cursor;
+    char* o = *out;
+    // As above, the units read first lie in p's 64-byte line.
+    const uint32_t align = static_cast<uint32_t>((64 - (reinterpret_cast<uintptr_t>(o) & 63)) & 63);
+    if (align != 0) {
+        const __mmask32 head = static_cast<__mmask32>(LowBits(align < 32 ? align : 32));
+        const __m512i units = _mm512_maskz_loadu_epi16(head, p);
+        if ((_mm512_mask_test_epi16_mask(head, units, Set16(0xFF80)) |
+             _mm512_mask_testn_epi16_mask(head, units, units)) != 0)
+            return;
+        _mm256_mask_storeu_epi8(o, head, _mm512_cvtepi16_epi8(units));
+        o += Count(head);
+        p += Count(head);
+        if ((reinterpret_cast<uintptr_t>(o) & 63) != 0) {
+            *cursor = p;
+            *out = o;
+            return;
+        }
+    }
+    __m512i first;
+    __m512i second;
+    while (outEnd - o >= 64 && !StopsWide(p, &first) && !StopsWide(p + 32, &second)) {
+        // A long text outruns the hardware's prefetch of its lines: ask for them a page ahead.
+        _mm_prefetch(reinterpret_cast<const char*>(p) + kAhead, _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(p) + kAhead + 64, _MM_HINT_T0);
+        _mm512_stream_si512(reinterpret_cast<__m512i*>(o),
+                            _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtepi16_epi8(first)),
+                                               _mm512_cvtepi16_epi8(second), 1));
+        o += 64;
+        p += 64;
+    }
+    _mm_sfence();
+    *cursor = p;
+    *out = o;
+}
+
 }  // namespace
 
 MIRE_AVX512 void Avx512ConvertUtf16(const MireWChar** cursor, const MireWChar* stop, char** out,
@@ -223,27 +370,51 @@ __attribute__((no_sanitize_address)) MIRE_AVX512 void Avx512AsciiRun(const MireW
     if ((reinterpret_cast<uintptr_t>(p) & 1) != 0) return;
     char* o = out != nullptr ? *out : nullptr;
     uint64_t total = 0;
-    // Blocks of 32 units, the first from where the text starts up to the next 64-byte line
-    // (a load masked to the line), then whole lines: no load reaches past the line that holds
-    // the terminator, or into a page the text does not reach.
-    __mmask32 lanes = static_cast<__mmask32>(
+    // The units up to the next 64-byte line by a load masked to them, then whole lines: no
+    // load reaches past the line that holds the terminator, or into a page the text does not
+    // reach.
+    const __mmask32 head = static_cast<__mmask32>(
         LowBits(static_cast<uint32_t>((64 - (reinterpret_cast<uintptr_t>(p) & 63)) / 2)));
+    if (head != 0xFFFFFFFF) {
+        const uint32_t n = Count(head);
+        const __m512i units = _mm512_maskz_loadu_epi16(head, p);
+        if ((o != nullptr && static_cast<size_t>(outEnd - o) < n) ||
+            (_mm512_mask_test_epi16_mask(head, units, Set16(0xFF80)) |
+             _mm512_mask_testn_epi16_mask(head, units, units)) != 0)
+            return;
+        if (o != nullptr) {
+            _mm256_mask_storeu_epi8(o, head, _mm512_cvtepi16_epi8(units));
+            *out = o += n;
+        }
+        *bytes += n;
+        *cursor = p += n;
+    }
+    const __m512i zero = _mm512_setzero_si512();
+    char* const start = o;
     for (;;) {
-        const uint32_t n = Count(lanes);
-        if (o != nullptr && static_cast<size_t>(outEnd - o) < n) break;
-        const __m512i units = _mm512_maskz_loadu_epi16(lanes, p);
-        if ((_mm512_mask_test_epi16_mask(lanes, units, Set16(0xFF80)) |
-             _mm512_mask_testn_epi16_mask(lanes, units, units)) != 0)
+        if (o != nullptr && outEnd - o < 32) break;
+        if (o != nullptr && static_cast<size_t>(o - start) >= kStreamAfter &&
+            static_cast<size_t>(outEnd - o) >= kStreamAfter) {
+            StreamNarrow(&p, &o, outEnd);
+            break;
+        }
+        _mm_prefetch(reinterpret_cast<const char*>(p) + kAhead, _MM_HINT_T0);
+        const __m512i units = _mm512_load_si512(p);
+        // Neither a unit from 0x80 nor the terminator.
+        if (_mm512_test_epi16_mask(units, Set16(0xFF80)) != 0 ||
+            _mm512_cmpeq_epi16_mask(units, zero) != 0)
             break;
         if (o != nullptr) {
-            _mm256_mask_storeu_epi8(o, lanes, _mm512_cvtepi16_epi8(units));
-            o += n;
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm512_cvtepi16_epi8(units));
+            o += 32;
         }
-        total += n;
-        p += n;
-        lanes = 0xFFFFFFFF;
+        total += 32;
+        p += 32;
     }
-    if (out != nullptr) *out = o;
+    if (out != nullptr) {
+        total = static_cast<uint64_t>(o - start);
+        *out = o;
+    }
     *bytes += total;
     *cursor = p;
 }
@@ -253,22 +424,37 @@ __attribute__((no_sanitize_address)) MIRE_AVX512 void Avx512WidenAsciiRun(const 
                                                                           const MireWChar* outEnd) {
     const uint8_t* s = *cursor;
     MireWChar* o = *out;
-    // As above: the first block up to the next 64-byte line, then whole lines.
-    __mmask64 lanes = LowBits(static_cast<uint32_t>(64 - (reinterpret_cast<uintptr_t>(s) & 63)));
-    for (;;) {
-        const uint32_t n = Count(lanes);
-        if (static_cast<size_t>(outEnd - o) < n) break;
-        const __m512i bytes = _mm512_maskz_loadu_epi8(lanes, s);
-        // Neither a byte from 0x80 nor the terminator.
-        if ((_mm512_movepi8_mask(bytes) | _mm512_mask_testn_epi8_mask(lanes, bytes, bytes)) != 0)
-            break;
-        _mm512_mask_storeu_epi16(o, static_cast<__mmask32>(lanes),
+    // As above: the bytes up to the next 64-byte line, then whole lines.
+    const __mmask64 head =
+        LowBits(static_cast<uint32_t>(64 - (reinterpret_cast<uintptr_t>(s) & 63)));
+    if (head != ~0ull) {
+        const uint32_t n = Count(head);
+        const __m512i bytes = _mm512_maskz_loadu_epi8(head, s);
+        if (static_cast<size_t>(outEnd - o) < n ||
+            (_mm512_movepi8_mask(bytes) | _mm512_mask_testn_epi8_mask(head, bytes, bytes)) != 0)
+            return;
+        _mm512_mask_storeu_epi16(o, static_cast<__mmask32>(head),
                                  _mm512_cvtepu8_epi16(_mm512_castsi512_si256(bytes)));
-        _mm512_mask_storeu_epi16(o + 32, static_cast<__mmask32>(lanes >> 32),
+        _mm512_mask_storeu_epi16(o + 32, static_cast<__mmask32>(head >> 32),
                                  _mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(bytes, 1)));
-        o += n;
-        s += n;
-        lanes = ~0ull;
+        *out = o += n;
+        *cursor = s += n;
+    }
+    const __m512i zero = _mm512_setzero_si512();
+    MireWChar* const start = o;
+    while (outEnd - o >= 64) {
+        if (static_cast<size_t>(o - start) * 2 >= kStreamAfter &&
+            static_cast<size_t>(outEnd - o) * 2 >= kStreamAfter) {
+            StreamWiden(&s, &o, outEnd);
+            break;
+        }
+        const __m512i bytes = _mm512_load_si512(s);
+        // Neither a byte from 0x80 nor the terminator.
+        if ((_mm512_movepi8_mask(bytes) | _mm512_cmpeq_epi8_mask(bytes, zero)) != 0) break;
+        _mm512_storeu_si512(o, _mm512_cvtepu8_epi16(_mm512_castsi512_si256(bytes)));
+        _mm512_storeu_si512(o + 32, _mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(bytes, 1)));
+        o += 64;
+        s += 64;
     }
     *cursor = s;
     *out = o;
@@ -312,6 +498,19 @@ __attribute__((no_sanitize_address)) MIRE_AVX512 int Avx512ShortUtf16ToUtf8(cons
                                     _mm512_cvtepi16_epi8(blocks[0]));
         }
         *size = n + 1;
+        return MIRE_OK;
+    }
+    if (kept[1] == 0 && _mm512_mask_test_epi16_mask(kept[0], blocks[0], Set16(0xF800)) == 0) {
+        // One or two bytes each, and the terminator with them (the unit after the text, which
+        // the block holds, is ASCII).
+        const uint32_t n = Count(kept[0]);
+        const uint32_t bytes =
+            n + Count(_mm512_mask_test_epi16_mask(kept[0], blocks[0], Set16(0xFF80)));
+        if (out != nullptr) {
+            if (*size < bytes + 1) return -1;
+            EncodeTwoByte<true>(out, blocks[0], static_cast<__mmask32>(LowBits(n + 1)));
+        }
+        *size = bytes + 1;
         return MIRE_OK;
     }
     // Texts with surrogates take the long way, which checks them.
