@@ -429,14 +429,17 @@ int32_t FormatCore(char* buffer, uint32_t capacity, uint32_t* truncated, const c
     FormatOutput out{buffer, 0, static_cast<int32_t>(capacity - 1), truncated, 0};
     Arguments args{arguments};
 
-    // Literal runs and bare directives here, without the frame that the others need.
+    // Literal runs and bare directives here, without the frame that the others need; the
+    // output state stays in registers until the others take it over.
     const char* p = format;
     for (;;) {
         LiteralRun(out, p);
         if (*p == '\0') break;
         ++p;
         if (!BareDirective(out, p, args)) {
-            FormatDirectives(out, p, args);
+            FormatOutput rest = out;
+            FormatDirectives(rest, p, args);
+            out = rest;
             break;
         }
     }
