@@ -714,7 +714,9 @@ __attribute__((always_inline)) inline MireStatus Utf16ToUtf8Body(const MireWChar
         if (units == SIZE_MAX) {
 #if !defined(MIRE_EXACT_SCANS)
             if constexpr (Ops::kBlocks) {
-                if ((reinterpret_cast<uintptr_t>(p) & 1) == 0)
+                if constexpr (Ops::kAvx512)
+                    units = transcode::Avx512WideLength(p, kWideChunk, &surrogates);
+                else if ((reinterpret_cast<uintptr_t>(p) & 1) == 0)
                     units = transcode::Avx2WideLength(p, kWideChunk, &surrogates);
             }
 #endif

@@ -460,6 +460,46 @@ __attribute__((no_sanitize_address)) MIRE_AVX512 void Avx512WidenAsciiRun(const 
     *out = o;
 }
 
+__attribute__((no_sanitize_address)) MIRE_AVX512 size_t Avx512WideLength(const MireWChar* text,
+                                                                         size_t limit,
+                                                                         bool* surrogates) {
+    const MireWChar* p = text;
+    const MireWChar* const stop = text + limit;
+    if ((reinterpret_cast<uintptr_t>(p) & 1) != 0 || limit < 64) {
+        bool found = false;
+        while (p != stop && *p != 0)
+            found |= (*p++ & 0xF800) == 0xD800;
+        *surrogates = found;
+        return static_cast<size_t>(p - text);
+    }
+    // The units up to the next 64-byte line by a load masked to them, then whole lines.
+    __mmask32 lanes = static_cast<__mmask32>(
+        LowBits(static_cast<uint32_t>((64 - (reinterpret_cast<uintptr_t>(p) & 63)) / 2)));
+    __mmask32 any = 0;
+    for (;;) {
+        const __m512i units = _mm512_maskz_loadu_epi16(lanes, p);
+        const __mmask32 zeros = _mm512_mask_testn_epi16_mask(lanes, units, units);
+        const __mmask32 found = Surrogates(units) & lanes;
+        if (zeros != 0) {
+            // Only the surrogates before the terminator count.
+            any |= found &
+                   static_cast<__mmask32>(LowBits(static_cast<uint32_t>(__builtin_ctz(zeros))));
+            p += __builtin_ctz(zeros);
+            break;
+        }
+        any |= found;
+        p += Count(lanes);
+        if (stop - p < 32) {
+            while (p != stop && *p != 0)
+                any |= (*p++ & 0xF800) == 0xD800;
+            break;
+        }
+        lanes = 0xFFFFFFFF;
+    }
+    *surrogates = any != 0;
+    return static_cast<size_t>(p - text);
+}
+
 __attribute__((no_sanitize_address)) MIRE_AVX512 int Avx512ShortUtf16ToUtf8(const MireWChar* in,
                                                                             char* out,
                                                                             uint32_t* size) {

@@ -90,6 +90,9 @@ void Avx512AsciiRun(const MireWChar** p, char** out, const char* outEnd, uint64_
 // first block (of the text's 64-byte lines) that holds another byte or the terminator, or
 // that does not fit before `outEnd`. Loads as Avx512AsciiRun.
 void Avx512WidenAsciiRun(const uint8_t** s, MireWChar** out, const MireWChar* outEnd);
+// As Avx2WideLength, 32 units at a time; *surrogates says exactly whether the units counted
+// hold a surrogate. Loads as Avx512AsciiRun.
+size_t Avx512WideLength(const MireWChar* text, size_t limit, bool* surrogates);
 // MireUtf16ToUtf8 of a text of at most 64 units without surrogates whose UTF-8 form fits the
 // output (or with no output); -1 for any other text, which the caller then converts. Reads
 // no page that the text does not reach.
