@@ -530,25 +530,25 @@ __attribute__((no_sanitize_address)) MIRE_AVX512 int Avx512ShortUtf16ToUtf8(cons
         p += 32;
     }
     if (kept[1] == 0 && _mm512_mask_test_epi16_mask(kept[0], blocks[0], Set16(0xFF80)) == 0) {
-        // ASCII, the commonest short text: its bytes and the terminator in one store.
+        // ASCII, the commonest short text, in one store.
         const uint32_t n = Count(kept[0]);
         if (out != nullptr) {
             if (*size < n + 1) return -1;
-            _mm256_mask_storeu_epi8(out, static_cast<__mmask32>(LowBits(n + 1)),
-                                    _mm512_cvtepi16_epi8(blocks[0]));
+            _mm256_mask_storeu_epi8(out, kept[0], _mm512_cvtepi16_epi8(blocks[0]));
+            out[n] = 0;
         }
         *size = n + 1;
         return MIRE_OK;
     }
     if (kept[1] == 0 && _mm512_mask_test_epi16_mask(kept[0], blocks[0], Set16(0xF800)) == 0) {
-        // One or two bytes each, and the terminator with them (the unit after the text, which
-        // the block holds, is ASCII).
+        // One or two bytes each, in one step.
         const uint32_t n = Count(kept[0]);
         const uint32_t bytes =
             n + Count(_mm512_mask_test_epi16_mask(kept[0], blocks[0], Set16(0xFF80)));
         if (out != nullptr) {
             if (*size < bytes + 1) return -1;
-            EncodeTwoByte<true>(out, blocks[0], static_cast<__mmask32>(LowBits(n + 1)));
+            EncodeTwoByte<true>(out, blocks[0], kept[0]);
+            out[bytes] = 0;
         }
         *size = bytes + 1;
         return MIRE_OK;

@@ -449,6 +449,28 @@ void CheckInPlace(int path, const In* text, std::mt19937& random,
     }
 }
 
+// Texts of every length up to past 64 units, of each kind of character, so that a text fills
+// the blocks of the short conversions exactly, one unit short and one unit over.
+TEST_P(PathTest, ShortTextsOfEveryLength) {
+    std::mt19937 random(79);
+    const std::u16string kinds[] = {
+        u"a", {0xE9, u'a'}, {0xE9}, {0x65E5, u'a'}, {0xD83D, 0xDE00, u'a'}};
+    for (const std::u16string& kind : kinds) {
+        for (size_t length = 0; length <= 70; ++length) {
+            std::u16string wide;
+            while (wide.size() < length)
+                wide += kind;
+            wide.resize(length);
+            if (!wide.empty() && wide.back() >= 0xD800 && wide.back() < 0xDC00) wide.back() = u'z';
+            CheckWide(wide, random);
+            std::string narrow(length, 'a');
+            if (kind.size() > 1) narrow.replace(length / 2, 0, "\xC3\xA9");
+            CheckNarrow(narrow, random);
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
 // Short texts that cross from one page into the next, starting at every place of the last
 // units of the first page: no read may leave the pages, the results are the scalar path's.
 TEST_P(PathTest, ShortTextsAcrossAPage) {
