@@ -74,6 +74,38 @@ inline Wide192 MultiplyWide(uint64_t a, const Wide128& m) {
     return {high.high + (middle < low.high ? 1 : 0), middle, low.low};
 }
 
+// How the exact value x * 10^q rounds to a whole number of units of 2^below in the top word
+// of `product`, the 192-bit product of x and the 128 leading bits of 10^q (below from 1 to 63;
+// the units are product.high >> below). The exact value lies at or above the product by less
+// than one unit of its lowest word, and equals it when 10^q is held exactly (`exact`), where
+// a tie goes to the even unit. kUndecided when that error could decide it, or when
+// `floorToo` and it could carry into the units, which the caller then cannot take as the
+// value rounded down.
+enum class ProductRounding { kDown, kUp, kUndecided };
+
+inline ProductRounding RoundProduct(const Wide192& product, int32_t below, bool exact,
+                                    bool floorToo) {
+    const uint64_t units = product.high >> below;
+    const uint64_t fraction = product.high & ((uint64_t{1} << below) - 1);
+    const uint64_t half = uint64_t{1} << (below - 1);
+    if (exact) {
+        const bool rest = product.middle != 0 || product.low != 0;
+        return fraction > half || (fraction == half && (rest || (units & 1) != 0))
+                   ? ProductRounding::kUp
+                   : ProductRounding::kDown;
+    }
+    if (fraction >= half) {
+        // At or above the product, so past the half; a carry into the units rounds to the
+        // same unit.
+        if (floorToo && fraction == (half << 1) - 1 && product.middle == UINT64_MAX)
+            return ProductRounding::kUndecided;
+        return ProductRounding::kUp;
+    }
+    // At least one unit of the lowest word below the half, the error included.
+    if (fraction < half - 1 || product.middle != UINT64_MAX) return ProductRounding::kDown;
+    return ProductRounding::kUndecided;
+}
+
 }  // namespace mire::format
 
 #endif

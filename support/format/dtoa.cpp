@@ -300,10 +300,8 @@ void SmallIntegerDigits(double value, const Request& request, Digits& out) {
 
 // The value times 10^s as a whole number, rounded down (`whole`) and to nearest with ties to
 // even (`whole` plus `up`), from the 192-bit product of the significand and the 128 leading
-// bits of 10^s. The product falls short of the exact
-// value by less than one unit of its lowest 64 bits (none when 10^s is held exactly), so the
-// rounding is decided unless the bits below the units lie within that unit of a half. False
-// when they do, or when the whole number would not fit in 63 bits.
+// bits of 10^s (RoundProduct). False when the product's error could decide either, or when
+// the whole number would not fit in 63 bits.
 bool ScaledWhole(uint64_t significand, int32_t exponent, int32_t s, uint64_t* whole, bool* up) {
     using namespace mire::format;
     if (s < kDecimalPowerMin || s > kDecimalPowerMax) return false;
@@ -313,25 +311,11 @@ bool ScaledWhole(uint64_t significand, int32_t exponent, int32_t s, uint64_t* wh
     const int32_t shift = zeros - exponent - DecimalPowerExponent(s);
     const int32_t below = shift - 128;
     if (below < 1 || below > 63) return false;
-    const uint64_t n = product.high >> below;
-    const uint64_t fraction = product.high & ((uint64_t{1} << below) - 1);
-    const uint64_t half = uint64_t{1} << (below - 1);
-    if (s >= 0 && s <= kDecimalPowerExactMax) {
-        // Exact: a tie is a tie.
-        const bool rest = product.middle != 0 || product.low != 0;
-        *up = fraction > half || (fraction == half && (rest || (n & 1) != 0));
-    } else if (fraction >= half) {
-        // The exact value lies at or above the product, so beyond the half. A carry into the
-        // units would round to the same whole number, but would change the one rounded down.
-        if (fraction == (half << 1) - 1 && product.middle == UINT64_MAX) return false;
-        *up = true;
-    } else if (fraction < half - 1 || product.middle != UINT64_MAX) {
-        // At least one unit of the lowest word below the half, the error included.
-        *up = false;
-    } else {
-        return false;
-    }
-    *whole = n;
+    const ProductRounding rounding =
+        RoundProduct(product, below, s >= 0 && s <= kDecimalPowerExactMax, true);
+    if (rounding == ProductRounding::kUndecided) return false;
+    *up = rounding == ProductRounding::kUp;
+    *whole = product.high >> below;
     return true;
 }
 

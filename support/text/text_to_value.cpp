@@ -141,21 +141,10 @@ bool ScaleDecimal(uint64_t w, int64_t q, double* value) {
     if (binaryExponent < -1022 || binaryExponent > 1023) return false;
     const int32_t below = top - 52;
     uint64_t significand = product.high >> below;
-    const uint64_t fraction = product.high & ((uint64_t{1} << below) - 1);
-    const uint64_t half = uint64_t{1} << (below - 1);
-    bool up;
-    if (power >= 0 && power <= kDecimalPowerExactMax) {
-        const bool rest = product.middle != 0 || product.low != 0;
-        up = fraction > half || (fraction == half && (rest || (significand & 1) != 0));
-    } else if (fraction >= half) {
-        // The exact value lies at or above the product (less than one unit of its lowest
-        // word above): past the half, or carried into the significand, it rounds up.
-        up = true;
-    } else if (fraction < half - 1 || product.middle != UINT64_MAX) {
-        up = false;
-    } else {
-        return false;
-    }
+    const ProductRounding rounding =
+        RoundProduct(product, below, power >= 0 && power <= kDecimalPowerExactMax, false);
+    if (rounding == ProductRounding::kUndecided) return false;
+    const bool up = rounding == ProductRounding::kUp;
     int32_t exponent = binaryExponent;
     significand += up ? 1 : 0;
     if (significand >> 53 != 0) {
