@@ -6,6 +6,7 @@
 // both platforms and in every locale: the 32-bit conversions saturate at the 32-bit limits
 // whatever the width of the C library's long, and the one call into the C library (strtod,
 // for correct rounding) sees a text without a decimal point, which no locale reads apart.
+#include <fenv.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -215,8 +216,11 @@ double ScanDoubleText(const char* text) {
         exponent += negative ? -value : value;
     }
     if (n == first) return first == 0 ? 0.0 : -0.0;
+    // The fast reading rounds to nearest, as strtod does in the default rounding mode, which
+    // the C library's reading follows in any other.
     double value;
-    if (n - first <= kWholeDigits && ScaleDecimal(whole, exponent, &value))
+    if (n - first <= kWholeDigits && fegetround() == FE_TONEAREST &&
+        ScaleDecimal(whole, exponent, &value))
         return first == 0 ? value : -value;
     if (sticky) {
         digits[n++] = '1';
