@@ -3,7 +3,11 @@
 // and against our own scalar path (a plain loop, one character at a time), on five kinds of
 // 1 MiB text and on short texts, all zero-terminated, every side writing into a buffer that
 // is large enough. The size queries (no output) are set against the conversion of the same
-// text. Every text is built before the first benchmark runs, so no side pays for building it.
+// text. ASCII text of 1 MiB and 64 MiB is also set against memcpy of the output's bytes, the
+// memory's own speed. Every text is built before the first benchmark runs, so no side pays
+// for building it.
+#include <string.h>
+
 #include <string>
 #include <vector>
 
@@ -91,12 +95,20 @@ const std::string& Text(int which) {
     return texts[which];
 }
 
-// Short texts of 8 to 64 bytes: Latin text cut at a character boundary.
+// ASCII text of 1 MiB (the first text) or 64 MiB.
+const std::string& AsciiText(int mebibytes) {
+    static const std::string large =
+        Repeat("The quick brown fox jumps over the lazy dog. 0123456789\n", kTextBytes * 64);
+    return mebibytes == 64 ? large : Text(0);
+}
+
+// Short texts of 8 to 64 bytes cut at a character boundary: Latin text (kind 2, offset 0) or
+// ASCII (kind 0, offset 100).
 const std::string& ShortText(int bytes) {
-    static std::vector<std::string> texts(65);
+    static std::vector<std::string> texts(65 + 100);
     std::string& text = texts[bytes];
     if (text.empty()) {
-        text = Text(2).substr(0, bytes);
+        text = bytes >= 100 ? Text(0).substr(0, bytes - 100) : Text(2).substr(0, bytes);
         while ((static_cast<uint8_t>(text.back()) & 0xC0) == 0x80)
             text.pop_back();
         if (static_cast<uint8_t>(text.back()) >= 0xC0) text.pop_back();
@@ -120,16 +132,33 @@ const std::u16string& WideText(int which) {
     return texts[which];
 }
 
+const std::u16string& WideAsciiText(int mebibytes) {
+    static const std::u16string large = Wide(AsciiText(64));
+    return mebibytes == 64 ? large : WideText(0);
+}
+
 const std::u16string& WideShortText(int bytes) {
-    static std::vector<std::u16string> texts(65);
+    static std::vector<std::u16string> texts(65 + 100);
     if (texts[bytes].empty()) texts[bytes] = Wide(ShortText(bytes));
     return texts[bytes];
 }
 
-enum Side { kOurs, kPeer, kScalar };
+enum Side { kOurs, kPeer, kScalar, kMemcpy };
+
+// memcpy of the bytes the conversion writes, from a block of the same size.
+void CopyOutput(benchmark::State& state, size_t bytes, size_t processed) {
+    const std::string source(bytes, 'x');
+    std::string out(bytes, '\0');
+    for (auto _ : state) {
+        memcpy(out.data(), source.data(), bytes);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * processed));
+}
 
 template <Side side>
 void ToUtf16(benchmark::State& state, const std::string& text) {
+    if constexpr (side == kMemcpy) return CopyOutput(state, (text.size() + 1) * 2, text.size());
     std::u16string out(text.size() + 1, u'\0');
     for (auto _ : state) {
         uint32_t size = static_cast<uint32_t>(out.size() * 2);
@@ -148,6 +177,7 @@ void ToUtf16(benchmark::State& state, const std::string& text) {
 
 template <Side side>
 void ToUtf8(benchmark::State& state, const std::u16string& text) {
+    if constexpr (side == kMemcpy) return CopyOutput(state, text.size() + 1, text.size() * 2);
     std::string out(text.size() * 3 + 1, '\0');
     for (auto _ : state) {
         uint32_t size = static_cast<uint32_t>(out.size());
@@ -193,6 +223,14 @@ void LongToUtf8(benchmark::State& state) {
     ToUtf8<side>(state, WideText(static_cast<int>(state.range(0))));
 }
 template <Side side>
+void AsciiToUtf16(benchmark::State& state) {
+    ToUtf16<side>(state, AsciiText(static_cast<int>(state.range(0))));
+}
+template <Side side>
+void AsciiToUtf8(benchmark::State& state) {
+    ToUtf8<side>(state, WideAsciiText(static_cast<int>(state.range(0))));
+}
+template <Side side>
 void ShortToUtf16(benchmark::State& state) {
     ToUtf16<side>(state, ShortText(static_cast<int>(state.range(0))));
 }
@@ -205,13 +243,16 @@ void ShortToUtf8(benchmark::State& state) {
 [[maybe_unused]] const bool kTextsReady = [] {
     for (int i = 0; i < 5; ++i)
         WideText(i);
-    for (int bytes : {8, 16, 32, 64})
+    for (int bytes : {8, 16, 32, 64, 108, 116, 132, 164})
         WideShortText(bytes);
+    WideAsciiText(64);
     return true;
 }();
 
 #define MIRE_TEXTS ->DenseRange(0, 4)
-#define MIRE_SHORT ->Arg(8)->Arg(16)->Arg(32)->Arg(64)
+// Latin texts of 8 to 64 bytes, then ASCII texts of 8 to 64 bytes (100 added).
+#define MIRE_SHORT ->Arg(8)->Arg(16)->Arg(32)->Arg(64)->Arg(108)->Arg(116)->Arg(132)->Arg(164)
+#define MIRE_MEBIBYTES ->Arg(1)->Arg(64)
 
 BENCHMARK(LongToUtf16<kOurs>)->Name("Utf8ToUtf16/ours") MIRE_TEXTS;
 BENCHMARK(LongToUtf16<kPeer>)->Name("Utf8ToUtf16/" MIRE_PEER) MIRE_TEXTS;
@@ -221,6 +262,10 @@ BENCHMARK(LongToUtf8<kOurs>)->Name("Utf16ToUtf8/ours") MIRE_TEXTS;
 BENCHMARK(LongToUtf8<kPeer>)->Name("Utf16ToUtf8/" MIRE_PEER) MIRE_TEXTS;
 BENCHMARK(LongToUtf8<kScalar>)->Name("Utf16ToUtf8/scalar") MIRE_TEXTS;
 BENCHMARK(SizeUtf8)->Name("Utf16ToUtf8/size") MIRE_TEXTS;
+BENCHMARK(AsciiToUtf16<kOurs>)->Name("AsciiUtf8ToUtf16/ours") MIRE_MEBIBYTES;
+BENCHMARK(AsciiToUtf16<kMemcpy>)->Name("AsciiUtf8ToUtf16/memcpy") MIRE_MEBIBYTES;
+BENCHMARK(AsciiToUtf8<kOurs>)->Name("AsciiUtf16ToUtf8/ours") MIRE_MEBIBYTES;
+BENCHMARK(AsciiToUtf8<kMemcpy>)->Name("AsciiUtf16ToUtf8/memcpy") MIRE_MEBIBYTES;
 BENCHMARK(ShortToUtf16<kOurs>)->Name("ShortUtf8ToUtf16/ours") MIRE_SHORT;
 BENCHMARK(ShortToUtf16<kScalar>)->Name("ShortUtf8ToUtf16/scalar") MIRE_SHORT;
 BENCHMARK(ShortToUtf16<kPeer>)->Name("ShortUtf8ToUtf16/" MIRE_PEER) MIRE_SHORT;
@@ -229,7 +274,8 @@ BENCHMARK(ShortToUtf8<kScalar>)->Name("ShortUtf16ToUtf8/scalar") MIRE_SHORT;
 BENCHMARK(ShortToUtf8<kPeer>)->Name("ShortUtf16ToUtf8/" MIRE_PEER) MIRE_SHORT;
 
 // Ours against the peer and the scalar loop, and each size query against the conversion of the
-// same text (texts 0 ASCII, 1 mixed, 2 Latin, 3 CJK, 4 Cyrillic), then the short texts.
+// same text (texts 0 ASCII, 1 mixed, 2 Latin, 3 CJK, 4 Cyrillic), then ASCII against memcpy,
+// then the short texts.
 [[maybe_unused]] const bool kRatios = [] {
     static std::vector<std::string> names;
     names.reserve(200);
@@ -246,8 +292,14 @@ BENCHMARK(ShortToUtf8<kPeer>)->Name("ShortUtf16ToUtf8/" MIRE_PEER) MIRE_SHORT;
             add(d + "size/" + n, d + "ours/" + n);
         }
     }
+    for (const char* direction : {"AsciiUtf8ToUtf16/", "AsciiUtf16ToUtf8/"}) {
+        for (int mebibytes : {1, 64}) {
+            const std::string d = direction, n = std::to_string(mebibytes);
+            add(d + "ours/" + n, d + "memcpy/" + n);
+        }
+    }
     for (const char* direction : {"ShortUtf8ToUtf16/", "ShortUtf16ToUtf8/"}) {
-        for (int bytes : {8, 16, 32, 64}) {
+        for (int bytes : {8, 16, 32, 64, 108, 116, 132, 164}) {
             const std::string d = direction, n = std::to_string(bytes);
             add(d + "ours/" + n, d + "scalar/" + n);
             add(d + "ours/" + n, d + MIRE_PEER "/" + n);
