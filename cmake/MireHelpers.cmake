@@ -27,9 +27,9 @@ endfunction()
 # mire_add_test(name SOURCES files... [LIBS libs...] [TIMEOUT seconds] [ARGS args...]
 #               [OWN_NETWORK])
 # One test program, linked with GoogleTest and the static support layer, registered as
-# one CTest test. Under the win32 preset it runs through Wine. OWN_NETWORK: the program
-# resolves names, so it runs in a network namespace of its own with a hosts file of its own
-# (cmake/own-network.sh), and is skipped where no namespace can be made.
+# one CTest test. Under the win32 and win64 presets it runs through Wine. OWN_NETWORK: the
+# program resolves names, so it runs in a network namespace of its own with a hosts file of
+# its own (cmake/own-network.sh), and is skipped where no namespace can be made.
 function(mire_add_test name)
   cmake_parse_arguments(ARG "OWN_NETWORK" "TIMEOUT" "SOURCES;LIBS;ARGS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -54,4 +54,24 @@ function(mire_add_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE mire_bench_main mire_static ${ARG_LIBS})
+endfunction()
+
+# mire_import_libraries(target name)
+# Windows: beside the DLL's import library for GNU ld (libname.dll.a), its module-definition
+# file (name.def, made from the one the linker writes) and an import library for MSVC's linker
+# (name.lib, which llvm-dlltool makes from that file).
+function(mire_import_libraries target name)
+  set(linker_def ${CMAKE_CURRENT_BINARY_DIR}/${name}.linker.def)
+  set(def ${CMAKE_ARCHIVE_OUTPUT_DIRECTORY}/${name}.def)
+  target_link_options(${target} PRIVATE -Wl,--output-def,${linker_def})
+  set(commands COMMAND ${CMAKE_COMMAND} -DIN=${linker_def} -DOUT=${def}
+                       -DDLL=$<TARGET_FILE_NAME:${target}>
+                       -P ${PROJECT_SOURCE_DIR}/cmake/module_definition.cmake)
+  set(byproducts ${def})
+  if(MIRE_DLLTOOL)
+    set(lib ${CMAKE_ARCHIVE_OUTPUT_DIRECTORY}/${name}.lib)
+    list(APPEND commands COMMAND ${MIRE_DLLTOOL} -m ${MIRE_DLLTOOL_MACHINE} -d ${def} -l ${lib})
+    list(APPEND byproducts ${lib})
+  endif()
+  add_custom_command(TARGET ${target} POST_BUILD ${commands} BYPRODUCTS ${byproducts} VERBATIM)
 endfunction()

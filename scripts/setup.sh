@@ -8,13 +8,17 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   libfmt-dev  # only the format benchmark's peer
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686
-  wine wine32:i386
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  wine wine32:i386 wine64
   libicu-dev libssl-dev libpci-dev pci.ids
   acl libacl1-dev
   locales
   iproute2
   doxygen chromium fonts-dejavu-core python3  # the reference and its browser check
   gnuplot-nox  # only the benchmark chart
+  dpkg-dev zip unzip  # the packages: CPack's Debian packages and zips
+  abigail-tools       # the binary-interface check (abidw, abidiff)
+  llvm lld            # import libraries for MSVC (llvm-dlltool) and the check of them (lld-link)
 )
 
 missing=()

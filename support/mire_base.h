@@ -2,8 +2,9 @@
  * @file
  * @defgroup base base
  *
- * Shared types of the support layer: status codes, the heap, the guard word, the 16-bit
- * truth type and the UTF-16 unit type. Every other public header includes this one.
+ * Shared types of the support layer: status codes and their texts, the heap, the guard word,
+ * the 16-bit truth type and the UTF-16 unit type, and the version macros (mire_version.h).
+ * Every other public header includes this one.
  *
  * Conventions that hold for every operation of the layer:
  *  - Operations return a MireStatus, a MireBool16, a count, or a record that is absent
@@ -24,6 +25,8 @@
 #define MIRE_BASE_H
 
 #include <stdint.h>
+
+#include "mire_version.h"
 
 /** Marks a public operation: exported from the shared library when it is built, imported from
  * it on Windows, and nothing for the static library (define MIRE_STATIC to link that one). */
@@ -61,6 +64,13 @@ typedef int32_t MireStatus;
 #define MIRE_E_ABOVE_RANGE ((MireStatus)290)       ///< The value is above its type's range.
 #define MIRE_E_BELOW_RANGE ((MireStatus)291)       ///< The value is below its type's range.
 #define MIRE_E_SYSTEM ((MireStatus)(-1))           ///< A system call or conversion failed.
+
+/**
+ * The English text of a status: a short phrase for each status above ("success" for MIRE_OK)
+ * and "unknown status" for any other value. The texts are static: never NULL, never to be
+ * freed, the same on every call and every thread, and available before any start-up call.
+ */
+MIRE_API const char* MireStatusText(MireStatus status);
 
 /** 16-bit truth value: 1 yes, 0 no. */
 typedef uint16_t MireBool16;

@@ -14,6 +14,14 @@ bool AddRatio(const char* ours, const char* peer, const char* peerWords = nullpt
 
 }  // namespace benchratio
 
+// The C library's snprintf, a peer of the decimal conversion and the format engine: glibc's on
+// linux, mingw-w64's own on Windows (its C++ programs use it in place of the system's).
+#if defined(_WIN32)
+#define MIRE_BENCH_SNPRINTF "mingw-w64 snprintf"
+#else
+#define MIRE_BENCH_SNPRINTF "glibc snprintf"
+#endif
+
 #define MIRE_BENCH_RATIO_JOIN2(a, b) a##b
 #define MIRE_BENCH_RATIO_JOIN(a, b) MIRE_BENCH_RATIO_JOIN2(a, b)
 // MIRE_BENCH_RATIO(ours, peer) or MIRE_BENCH_RATIO(ours, peer, peerWords).

@@ -1,6 +1,7 @@
 // The decimal conversion against the peers a user would pick instead: mode 0 against
-// std::to_chars (shortest), mode 2 with 6 and 17 digits against snprintf "%.5e" and "%.16e",
-// mode 3 with 3 digits against snprintf "%.3f". Each runs over the same 4096 inputs, either
+// std::to_chars (shortest), mode 2 with 6 and 17 digits against snprintf "%.5e" and "%.16e"
+// and against std::to_chars with the same precision, mode 3 with 3 digits against snprintf
+// "%.3f". Each runs over the same 4096 inputs, either
 // random finite doubles of every exponent or short decimals such as 12.5 or 0.0375.
 #include <math.h>
 #include <stdio.h>
@@ -78,6 +79,18 @@ void ToChars(benchmark::State& state, const std::vector<double>* inputs) {
     }
 }
 
+// std::to_chars in scientific style with a precision (digits after the point).
+void ToCharsScientific(benchmark::State& state, const std::vector<double>* inputs, int precision) {
+    size_t i = 0;
+    char buffer[64];
+    for (auto _ : state) {
+        auto result = std::to_chars(buffer, buffer + sizeof buffer, (*inputs)[i++ % kInputs],
+                                    std::chars_format::scientific, precision);
+        benchmark::DoNotOptimize(result.ptr);
+        benchmark::DoNotOptimize(buffer);
+    }
+}
+
 enum class Format { kE5, kE16, kF3 };
 
 int Print(char* buffer, size_t size, Format format, double value) {
@@ -114,6 +127,9 @@ BENCHMARK_CAPTURE(Ours, mode2_17_random, &RandomInputs(), 2, 17);
 BENCHMARK_CAPTURE(Printf, e16_random, &RandomInputs(), Format::kE16);
 BENCHMARK_CAPTURE(Ours, mode2_17_short, &ShortInputs(), 2, 17);
 BENCHMARK_CAPTURE(Printf, e16_short, &ShortInputs(), Format::kE16);
+BENCHMARK_CAPTURE(ToCharsScientific, e5_random, &RandomInputs(), 5);
+BENCHMARK_CAPTURE(ToCharsScientific, e16_random, &RandomInputs(), 16);
+BENCHMARK_CAPTURE(ToCharsScientific, e16_short, &ShortInputs(), 16);
 BENCHMARK_CAPTURE(Ours, mode3_3_random, &RandomInputs(), 3, 3);
 BENCHMARK_CAPTURE(Printf, f3_random, &RandomInputs(), Format::kF3);
 BENCHMARK_CAPTURE(Ours, mode3_3_short, &ShortInputs(), 3, 3);
@@ -121,11 +137,17 @@ BENCHMARK_CAPTURE(Printf, f3_short, &ShortInputs(), Format::kF3);
 
 MIRE_BENCH_RATIO("Ours/mode0_random", "ToChars/shortest_random", "std::to_chars, shortest");
 MIRE_BENCH_RATIO("Ours/mode0_short", "ToChars/shortest_short", "std::to_chars, shortest");
-MIRE_BENCH_RATIO("Ours/mode2_6_random", "Printf/e5_random", "glibc snprintf %.5e");
-MIRE_BENCH_RATIO("Ours/mode2_6_short", "Printf/e5_short", "glibc snprintf %.5e");
-MIRE_BENCH_RATIO("Ours/mode2_17_random", "Printf/e16_random", "glibc snprintf %.16e");
-MIRE_BENCH_RATIO("Ours/mode2_17_short", "Printf/e16_short", "glibc snprintf %.16e");
-MIRE_BENCH_RATIO("Ours/mode3_3_random", "Printf/f3_random", "glibc snprintf %.3f");
-MIRE_BENCH_RATIO("Ours/mode3_3_short", "Printf/f3_short", "glibc snprintf %.3f");
+MIRE_BENCH_RATIO("Ours/mode2_6_random", "Printf/e5_random", MIRE_BENCH_SNPRINTF " %.5e");
+MIRE_BENCH_RATIO("Ours/mode2_6_short", "Printf/e5_short", MIRE_BENCH_SNPRINTF " %.5e");
+MIRE_BENCH_RATIO("Ours/mode2_17_random", "Printf/e16_random", MIRE_BENCH_SNPRINTF " %.16e");
+MIRE_BENCH_RATIO("Ours/mode2_17_short", "Printf/e16_short", MIRE_BENCH_SNPRINTF " %.16e");
+MIRE_BENCH_RATIO("Ours/mode2_6_random", "ToCharsScientific/e5_random",
+                 "std::to_chars, scientific, 5 places");
+MIRE_BENCH_RATIO("Ours/mode2_17_random", "ToCharsScientific/e16_random",
+                 "std::to_chars, scientific, 16 places");
+MIRE_BENCH_RATIO("Ours/mode2_17_short", "ToCharsScientific/e16_short",
+                 "std::to_chars, scientific, 16 places");
+MIRE_BENCH_RATIO("Ours/mode3_3_random", "Printf/f3_random", MIRE_BENCH_SNPRINTF " %.3f");
+MIRE_BENCH_RATIO("Ours/mode3_3_short", "Printf/f3_short", MIRE_BENCH_SNPRINTF " %.3f");
 
 }  // namespace

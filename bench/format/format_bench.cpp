@@ -6,13 +6,15 @@
 //
 // Cases: "%d" of integers of every size; "%5d|%-5d|%05d"; "%#lx" (a 32-bit value);
 // "%s" of texts of 1 to 32 bytes; "%.3f", "%e" and "%g" of short decimals (such as 12.5 or
-// 0.0375) and of random doubles of every exponent; "%.17g" of random doubles; "%.20f" of
-// short decimals; a mixed line. Our "%e" shows only significant digits, the peers' six
-// places: each prints what its own "%e" means.
+// 0.0375) and of random doubles of every exponent; "%.17g" and "%.16e" of random doubles,
+// also against std::to_chars with the same precision (the fastest exact digits a C++ program
+// has, though it formats no field); "%.20f" of short decimals; a mixed line. Our "%e" shows
+// only significant digits, the peers' six places: each prints what its own "%e" means.
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
+#include <charconv>
 #include <random>
 #include <string>
 #include <vector>
@@ -94,7 +96,7 @@ size_t Fmt(char* buffer, fmt::format_string<Args...> format, Args&&... args) {
     return result.size;
 }
 
-enum class Peer { kOurs, kUnlocked, kSnprintf, kFmt };
+enum class Peer { kOurs, kUnlocked, kSnprintf, kFmt, kToChars };
 
 // Formats the inputs in turn by one peer. Each case gets the peer as a template argument, so
 // the dispatch costs nothing inside the timed loop.
@@ -123,6 +125,8 @@ void Run(benchmark::State& state, Peer peer, Case formatOne) {
             return Loop<Peer::kSnprintf>(state, formatOne);
         case Peer::kFmt:
             return Loop<Peer::kFmt>(state, formatOne);
+        case Peer::kToChars:
+            return Loop<Peer::kToChars>(state, formatOne);
     }
 }
 
@@ -140,6 +144,29 @@ void Run(benchmark::State& state, Peer peer, Case formatOne) {
             return Fmt(buffer, braces, __VA_ARGS__);                                            \
     }
 
+// std::to_chars of one double with a style and a precision, terminated.
+size_t ToChars(char* buffer, double value, std::chars_format style, int precision) {
+    const auto result = std::to_chars(buffer, buffer + kBufferSize - 1, value, style, precision);
+    *result.ptr = '\0';
+    return static_cast<size_t>(result.ptr - buffer);
+}
+
+// A case of one double, also with a to_chars peer.
+#define MIRE_DOUBLE_CASE(ours, braces, style, precision, value)                           \
+    []<Peer P>(char* buffer, size_t i) -> size_t {                                        \
+        [[maybe_unused]] const Inputs& in = TheInputs();                                  \
+        if constexpr (P == Peer::kOurs)                                                   \
+            return static_cast<size_t>(MireFormatText(buffer, kBufferSize, ours, value)); \
+        else if constexpr (P == Peer::kUnlocked)                                          \
+            return static_cast<size_t>(Unlocked(buffer, kBufferSize, ours, value));       \
+        else if constexpr (P == Peer::kSnprintf)                                          \
+            return static_cast<size_t>(snprintf(buffer, kBufferSize, ours, value));       \
+        else if constexpr (P == Peer::kFmt)                                               \
+            return Fmt(buffer, braces, value);                                            \
+        else                                                                              \
+            return ToChars(buffer, value, style, precision);                              \
+    }
+
 const auto kInt = MIRE_FORMAT_CASE("%d", "%d", "{}", in.integers[i]);
 const auto kWidths = MIRE_FORMAT_CASE("%5d|%-5d|%05d", "%5d|%-5d|%05d", "{:5}|{:<5}|{:05}",
                                       in.integers[i], in.integers[i], in.integers[i]);
@@ -151,22 +178,25 @@ const auto kExpShort = MIRE_FORMAT_CASE("%e", "%e", "{:e}", in.shortDoubles[i]);
 const auto kExpRandom = MIRE_FORMAT_CASE("%e", "%e", "{:e}", in.randomDoubles[i]);
 const auto kGeneralShort = MIRE_FORMAT_CASE("%g", "%g", "{:g}", in.shortDoubles[i]);
 const auto kGeneralRandom = MIRE_FORMAT_CASE("%g", "%g", "{:g}", in.randomDoubles[i]);
-const auto kGeneral17 = MIRE_FORMAT_CASE("%.17g", "%.17g", "{:.17g}", in.randomDoubles[i]);
+const auto kGeneral17 =
+    MIRE_DOUBLE_CASE("%.17g", "{:.17g}", std::chars_format::general, 17, in.randomDoubles[i]);
+const auto kExp16 =
+    MIRE_DOUBLE_CASE("%.16e", "{:.16e}", std::chars_format::scientific, 16, in.randomDoubles[i]);
 const auto kFixed20 = MIRE_FORMAT_CASE("%.20f", "%.20f", "{:.20f}", in.shortDoubles[i]);
 const auto kMixed =
     MIRE_FORMAT_CASE("%s: %d items, %5.1f%% done, id %#x", "%s: %d items, %5.1f%% done, id %#x",
                      "{}: {} items, {:5.1f}% done, id {:#x}", in.texts[i].c_str(), in.integers[i],
                      in.shortDoubles[i], in.words[i]);
 
-#define MIRE_FORMAT_BENCH(name, formatCase)                                                 \
-    BENCHMARK_CAPTURE(Run, Ours_##name, Peer::kOurs, formatCase);                           \
-    BENCHMARK_CAPTURE(Run, Unlocked_##name, Peer::kUnlocked, formatCase);                   \
-    BENCHMARK_CAPTURE(Run, Snprintf_##name, Peer::kSnprintf, formatCase);                   \
-    BENCHMARK_CAPTURE(Run, Fmt_##name, Peer::kFmt, formatCase);                             \
-    [[maybe_unused]] const bool ratios_##name =                                             \
-        benchratio::AddRatio("Run/Ours_" #name, "Run/Snprintf_" #name, "glibc snprintf") && \
-        benchratio::AddRatio("Run/Ours_" #name, "Run/Fmt_" #name, "fmt's format_to_n") &&   \
-        benchratio::AddRatio("Run/Unlocked_" #name, "Run/Ours_" #name,                      \
+#define MIRE_FORMAT_BENCH(name, formatCase)                                                    \
+    BENCHMARK_CAPTURE(Run, Ours_##name, Peer::kOurs, formatCase);                              \
+    BENCHMARK_CAPTURE(Run, Unlocked_##name, Peer::kUnlocked, formatCase);                      \
+    BENCHMARK_CAPTURE(Run, Snprintf_##name, Peer::kSnprintf, formatCase);                      \
+    BENCHMARK_CAPTURE(Run, Fmt_##name, Peer::kFmt, formatCase);                                \
+    [[maybe_unused]] const bool ratios_##name =                                                \
+        benchratio::AddRatio("Run/Ours_" #name, "Run/Snprintf_" #name, MIRE_BENCH_SNPRINTF) && \
+        benchratio::AddRatio("Run/Ours_" #name, "Run/Fmt_" #name, "fmt's format_to_n") &&      \
+        benchratio::AddRatio("Run/Unlocked_" #name, "Run/Ours_" #name,                         \
                              "the same engine with the formatter lock")
 
 MIRE_FORMAT_BENCH(int, kInt);
@@ -180,8 +210,20 @@ MIRE_FORMAT_BENCH(e_random, kExpRandom);
 MIRE_FORMAT_BENCH(g_short, kGeneralShort);
 MIRE_FORMAT_BENCH(g_random, kGeneralRandom);
 MIRE_FORMAT_BENCH(g17_random, kGeneral17);
+MIRE_FORMAT_BENCH(e16_random, kExp16);
 MIRE_FORMAT_BENCH(f20_short, kFixed20);
 MIRE_FORMAT_BENCH(mixed, kMixed);
+
+#define MIRE_TO_CHARS_BENCH(name, formatCase)                             \
+    BENCHMARK_CAPTURE(Run, ToChars_##name, Peer::kToChars, formatCase);   \
+    [[maybe_unused]] const bool toCharsRatio_##name =                     \
+        benchratio::AddRatio("Run/Ours_" #name, "Run/ToChars_" #name,     \
+                             "std::to_chars, same precision") &&          \
+        benchratio::AddRatio("Run/Unlocked_" #name, "Run/ToChars_" #name, \
+                             "std::to_chars, same precision")
+
+MIRE_TO_CHARS_BENCH(g17_random, kGeneral17);
+MIRE_TO_CHARS_BENCH(e16_random, kExp16);
 
 // The formatter lock's uncontended lock and release alone.
 void LockPair(benchmark::State& state) {

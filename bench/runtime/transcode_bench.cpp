@@ -1,19 +1,62 @@
-// UTF-8 <-> UTF-16 against ICU's converters (what a C or C++ program would call instead) and
-// against our own scalar path (a plain loop, one character at a time), on five kinds of
+// UTF-8 <-> UTF-16 against ICU's converters on linux and the system's own on Windows
+// (MultiByteToWideChar and WideCharToMultiByte: what a C or C++ program would call instead)
+// and against our own scalar path (a plain loop, one character at a time), on five kinds of
 // 1 MiB text and on short texts, all zero-terminated, every side writing into a buffer that
 // is large enough. The size queries (no output) are set against the conversion of the same
-// text. Every text is built before the first benchmark runs, so no side pays for building it.
+// text. ASCII text of 1 MiB and 64 MiB is also set against memcpy of the output's bytes, the
+// memory's own speed. Every text is built before the first benchmark runs, so no side pays
+// for building it.
+#include <string.h>
+
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
-#include <unicode/ustring.h>
 
 #include "bench_ratio.h"
 #include "mire_runtime.h"
 #include "transcode_paths.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <unicode/ustring.h>
+#endif
+
 namespace {
+
+// The peer's conversions of a zero-terminated text into an ample buffer, its name in the
+// benchmarks' names and its calls in words (to UTF-16, to UTF-8).
+#if defined(_WIN32)
+#define MIRE_PEER "system"
+constexpr const char* kPeerWords[] = {"the system's MultiByteToWideChar",
+                                      "the system's WideCharToMultiByte"};
+int32_t PeerToUtf16(std::u16string& out, const std::string& text) {
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.c_str(), -1,
+                               reinterpret_cast<wchar_t*>(out.data()),
+                               static_cast<int>(out.size()));
+}
+int32_t PeerToUtf8(std::string& out, const std::u16string& text) {
+    return WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS,
+                               reinterpret_cast<const wchar_t*>(text.c_str()), -1, out.data(),
+                               static_cast<int>(out.size()), nullptr, nullptr);
+}
+#else
+#define MIRE_PEER "icu"
+constexpr const char* kPeerWords[] = {"ICU's u_strFromUTF8", "ICU's u_strToUTF8"};
+int32_t PeerToUtf16(std::u16string& out, const std::string& text) {
+    int32_t length = 0;
+    UErrorCode error = U_ZERO_ERROR;
+    u_strFromUTF8(out.data(), static_cast<int32_t>(out.size()), &length, text.c_str(), -1, &error);
+    return length;
+}
+int32_t PeerToUtf8(std::string& out, const std::u16string& text) {
+    int32_t length = 0;
+    UErrorCode error = U_ZERO_ERROR;
+    u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &length, text.c_str(), -1, &error);
+    return length;
+}
+#endif
 
 constexpr size_t kTextBytes = 1 << 20;
 
@@ -55,12 +98,25 @@ const std::string& Text(int which) {
     return texts[which];
 }
 
-// Short texts of 8 to 64 bytes: Latin text cut at a character boundary.
-const std::string& ShortText(int bytes) {
-    static std::vector<std::string> texts(65);
-    std::string& text = texts[bytes];
+// ASCII text of 1 MiB (the first text) or 64 MiB.
+const std::string& AsciiText(int mebibytes) {
+    static const std::string large =
+        Repeat("The quick brown fox jumps over the lazy dog. 0123456789\n", kTextBytes * 64);
+    return mebibytes == 64 ? large : Text(0);
+}
+
+// The kinds of short text, and their names in the benchmarks' names.
+enum Short { kLatin, kAscii };
+constexpr const char* kShortNames[] = {"latin", "ascii"};
+constexpr int kShortBytes[] = {8, 16, 32, 64};
+
+// Short texts of 8 to 64 bytes cut at a character boundary: Latin text (kind 2) or ASCII
+// (kind 0).
+const std::string& ShortText(Short kind, int bytes) {
+    static std::vector<std::string> texts(2 * 65);
+    std::string& text = texts[kind * 65 + bytes];
     if (text.empty()) {
-        text = Text(2).substr(0, bytes);
+        text = Text(kind == kAscii ? 0 : 2).substr(0, bytes);
         while ((static_cast<uint8_t>(text.back()) & 0xC0) == 0x80)
             text.pop_back();
         if (static_cast<uint8_t>(text.back()) >= 0xC0) text.pop_back();
@@ -84,16 +140,34 @@ const std::u16string& WideText(int which) {
     return texts[which];
 }
 
-const std::u16string& WideShortText(int bytes) {
-    static std::vector<std::u16string> texts(65);
-    if (texts[bytes].empty()) texts[bytes] = Wide(ShortText(bytes));
-    return texts[bytes];
+const std::u16string& WideAsciiText(int mebibytes) {
+    static const std::u16string large = Wide(AsciiText(64));
+    return mebibytes == 64 ? large : WideText(0);
 }
 
-enum Side { kOurs, kIcu, kScalar };
+const std::u16string& WideShortText(Short kind, int bytes) {
+    static std::vector<std::u16string> texts(2 * 65);
+    std::u16string& text = texts[kind * 65 + bytes];
+    if (text.empty()) text = Wide(ShortText(kind, bytes));
+    return text;
+}
+
+enum Side { kOurs, kPeer, kScalar, kMemcpy };
+
+// memcpy of the bytes the conversion writes, from a block of the same size.
+void CopyOutput(benchmark::State& state, size_t bytes, size_t processed) {
+    const std::string source(bytes, 'x');
+    std::string out(bytes, '\0');
+    for (auto _ : state) {
+        memcpy(out.data(), source.data(), bytes);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * processed));
+}
 
 template <Side side>
 void ToUtf16(benchmark::State& state, const std::string& text) {
+    if constexpr (side == kMemcpy) return CopyOutput(state, (text.size() + 1) * 2, text.size());
     std::u16string out(text.size() + 1, u'\0');
     for (auto _ : state) {
         uint32_t size = static_cast<uint32_t>(out.size() * 2);
@@ -103,10 +177,7 @@ void ToUtf16(benchmark::State& state, const std::string& text) {
             benchmark::DoNotOptimize(
                 transcode::Utf8ToUtf16On(transcode::kScalarPath, out.data(), &size, text.c_str()));
         } else {
-            int32_t length = 0;
-            UErrorCode error = U_ZERO_ERROR;
-            benchmark::DoNotOptimize(u_strFromUTF8(out.data(), static_cast<int32_t>(out.size()),
-                                                   &length, text.c_str(), -1, &error));
+            benchmark::DoNotOptimize(PeerToUtf16(out, text));
         }
         benchmark::ClobberMemory();
     }
@@ -115,6 +186,7 @@ void ToUtf16(benchmark::State& state, const std::string& text) {
 
 template <Side side>
 void ToUtf8(benchmark::State& state, const std::u16string& text) {
+    if constexpr (side == kMemcpy) return CopyOutput(state, text.size() + 1, text.size() * 2);
     std::string out(text.size() * 3 + 1, '\0');
     for (auto _ : state) {
         uint32_t size = static_cast<uint32_t>(out.size());
@@ -124,10 +196,7 @@ void ToUtf8(benchmark::State& state, const std::u16string& text) {
             benchmark::DoNotOptimize(
                 transcode::Utf16ToUtf8On(transcode::kScalarPath, out.data(), &size, text.c_str()));
         } else {
-            int32_t length = 0;
-            UErrorCode error = U_ZERO_ERROR;
-            benchmark::DoNotOptimize(u_strToUTF8(out.data(), static_cast<int32_t>(out.size()),
-                                                 &length, text.c_str(), -1, &error));
+            benchmark::DoNotOptimize(PeerToUtf8(out, text));
         }
         benchmark::ClobberMemory();
     }
@@ -163,60 +232,87 @@ void LongToUtf8(benchmark::State& state, int which) {
     ToUtf8<side>(state, WideText(which));
 }
 template <Side side>
-void ShortToUtf16(benchmark::State& state) {
-    ToUtf16<side>(state, ShortText(static_cast<int>(state.range(0))));
+void AsciiToUtf16(benchmark::State& state) {
+    ToUtf16<side>(state, AsciiText(static_cast<int>(state.range(0))));
 }
 template <Side side>
-void ShortToUtf8(benchmark::State& state) {
-    ToUtf8<side>(state, WideShortText(static_cast<int>(state.range(0))));
+void AsciiToUtf8(benchmark::State& state) {
+    ToUtf8<side>(state, WideAsciiText(static_cast<int>(state.range(0))));
+}
+template <Side side>
+void ShortToUtf16(benchmark::State& state, Short kind) {
+    ToUtf16<side>(state, ShortText(kind, static_cast<int>(state.range(0))));
+}
+template <Side side>
+void ShortToUtf8(benchmark::State& state, Short kind) {
+    ToUtf8<side>(state, WideShortText(kind, static_cast<int>(state.range(0))));
 }
 
 // Builds every text before the first benchmark runs.
 [[maybe_unused]] const bool kTextsReady = [] {
     for (int i = 0; i < 5; ++i)
         WideText(i);
-    for (int bytes : {8, 16, 32, 64})
-        WideShortText(bytes);
+    for (Short kind : {kLatin, kAscii})
+        for (int bytes : kShortBytes)
+            WideShortText(kind, bytes);
+    WideAsciiText(64);
     return true;
 }();
 
 // The long texts by name (Text's order), each 1 MiB: "Utf8ToUtf16/ours/cjk_1MiB".
 constexpr const char* kTextNames[] = {"ascii", "mixed", "latin", "cjk", "cyrillic"};
 
-std::string LongName(const char* side, int which) {
-    return std::string(side) + "/" + kTextNames[which] + "_1MiB";
+std::string LongName(const std::string& sideName, int which) {
+    return sideName + "/" + kTextNames[which] + "_1MiB";
 }
 
-// Registered per text, in the order the texts are numbered, before the short ones.
-[[maybe_unused]] const bool kLongRegistered = [] {
-    const auto add = [](const char* direction, auto ours, auto icu, auto scalar, auto size) {
-        const std::string d = direction;
+// The short texts by kind, their length an argument: "ShortUtf8ToUtf16/ours/ascii/bytes:8".
+std::string ShortName(const std::string& sideName, Short kind) {
+    return sideName + "/" + kShortNames[kind];
+}
+
+// Registered per text, in the order the texts are numbered, then ASCII against memcpy (its
+// size an argument: "AsciiUtf8ToUtf16/ours/MiB:64"), then the short texts.
+[[maybe_unused]] const bool kRegistered = [] {
+    const auto addLong = [](const std::string& d, auto ours, auto peer, auto scalar, auto size) {
         for (int which = 0; which < 5; ++which) {
-            benchmark::RegisterBenchmark(LongName((d + "/ours").c_str(), which).c_str(), ours,
-                                         which);
-            benchmark::RegisterBenchmark(LongName((d + "/icu").c_str(), which).c_str(), icu, which);
-            benchmark::RegisterBenchmark(LongName((d + "/scalar").c_str(), which).c_str(), scalar,
-                                         which);
-            benchmark::RegisterBenchmark(LongName((d + "/size").c_str(), which).c_str(), size,
-                                         which);
+            benchmark::RegisterBenchmark(LongName(d + "/ours", which).c_str(), ours, which);
+            benchmark::RegisterBenchmark(LongName(d + "/" MIRE_PEER, which).c_str(), peer, which);
+            benchmark::RegisterBenchmark(LongName(d + "/scalar", which).c_str(), scalar, which);
+            benchmark::RegisterBenchmark(LongName(d + "/size", which).c_str(), size, which);
         }
     };
-    add("Utf8ToUtf16", LongToUtf16<kOurs>, LongToUtf16<kIcu>, LongToUtf16<kScalar>, SizeUtf16);
-    add("Utf16ToUtf8", LongToUtf8<kOurs>, LongToUtf8<kIcu>, LongToUtf8<kScalar>, SizeUtf8);
+    addLong("Utf8ToUtf16", LongToUtf16<kOurs>, LongToUtf16<kPeer>, LongToUtf16<kScalar>, SizeUtf16);
+    addLong("Utf16ToUtf8", LongToUtf8<kOurs>, LongToUtf8<kPeer>, LongToUtf8<kScalar>, SizeUtf8);
+
+    const auto addAscii = [](const std::string& name, void (*run)(benchmark::State&)) {
+        benchmark::RegisterBenchmark(name.c_str(), run)->ArgName("MiB")->Arg(1)->Arg(64);
+    };
+    addAscii("AsciiUtf8ToUtf16/ours", AsciiToUtf16<kOurs>);
+    addAscii("AsciiUtf8ToUtf16/memcpy", AsciiToUtf16<kMemcpy>);
+    addAscii("AsciiUtf16ToUtf8/ours", AsciiToUtf8<kOurs>);
+    addAscii("AsciiUtf16ToUtf8/memcpy", AsciiToUtf8<kMemcpy>);
+
+    const auto addShort = [](const std::string& d, auto ours, auto scalar, auto peer) {
+        for (Short kind : {kLatin, kAscii}) {
+            for (const auto& [sideName, run] :
+                 {std::pair{"/ours", ours}, std::pair{"/scalar", scalar},
+                  std::pair{"/" MIRE_PEER, peer}}) {
+                auto* benchmark =
+                    benchmark::RegisterBenchmark(ShortName(d + sideName, kind).c_str(), run, kind);
+                benchmark->ArgName("bytes");
+                for (int bytes : kShortBytes)
+                    benchmark->Arg(bytes);
+            }
+        }
+    };
+    addShort("ShortUtf8ToUtf16", ShortToUtf16<kOurs>, ShortToUtf16<kScalar>, ShortToUtf16<kPeer>);
+    addShort("ShortUtf16ToUtf8", ShortToUtf8<kOurs>, ShortToUtf8<kScalar>, ShortToUtf8<kPeer>);
     return true;
 }();
 
-#define MIRE_SHORT ->ArgName("bytes")->Arg(8)->Arg(16)->Arg(32)->Arg(64)
-
-BENCHMARK(ShortToUtf16<kOurs>)->Name("ShortUtf8ToUtf16/ours") MIRE_SHORT;
-BENCHMARK(ShortToUtf16<kScalar>)->Name("ShortUtf8ToUtf16/scalar") MIRE_SHORT;
-BENCHMARK(ShortToUtf16<kIcu>)->Name("ShortUtf8ToUtf16/icu") MIRE_SHORT;
-BENCHMARK(ShortToUtf8<kOurs>)->Name("ShortUtf16ToUtf8/ours") MIRE_SHORT;
-BENCHMARK(ShortToUtf8<kScalar>)->Name("ShortUtf16ToUtf8/scalar") MIRE_SHORT;
-BENCHMARK(ShortToUtf8<kIcu>)->Name("ShortUtf16ToUtf8/icu") MIRE_SHORT;
-
-// Ours against ICU and the scalar loop, and each size query against the conversion of the
-// same text (texts 0 ASCII, 1 mixed, 2 Latin, 3 CJK, 4 Cyrillic), then the short texts.
+// Ours against the peer and the scalar loop, and each size query against the conversion of the
+// same text, then ASCII against memcpy, then the short texts.
 [[maybe_unused]] const bool kRatios = [] {
     static std::vector<std::string> names;
     names.reserve(200);
@@ -225,30 +321,35 @@ BENCHMARK(ShortToUtf8<kIcu>)->Name("ShortUtf16ToUtf8/icu") MIRE_SHORT;
         names.push_back(peer);
         benchratio::AddRatio(names[names.size() - 2].c_str(), names.back().c_str(), words);
     };
-    constexpr const char* kIcuWords[] = {"ICU's u_strFromUTF8", "ICU's u_strToUTF8"};
-    constexpr const char* kScalar = "our scalar path, a character at a time";
-    constexpr const char* kConversion = "the conversion of the same text";
-    int icu = 0;
-    for (const char* direction : {"Utf8ToUtf16/", "Utf16ToUtf8/"}) {
-        const std::string d = direction;
+    constexpr const char* kScalarWords = "our scalar path, a character at a time";
+    constexpr const char* kConversionWords = "the conversion of the same text";
+    constexpr const char* kMemcpyWords = "memcpy of the output's bytes";
+    const char* const directions[] = {"Utf8ToUtf16/", "Utf16ToUtf8/"};
+    for (int to8 = 0; to8 < 2; ++to8) {
+        const std::string d = directions[to8];
         for (int text = 0; text < 5; ++text) {
-            add(LongName((d + "ours").c_str(), text), LongName((d + "icu").c_str(), text),
-                kIcuWords[icu]);
-            add(LongName((d + "ours").c_str(), text), LongName((d + "scalar").c_str(), text),
-                kScalar);
-            add(LongName((d + "size").c_str(), text), LongName((d + "ours").c_str(), text),
-                kConversion);
+            add(LongName(d + "ours", text), LongName(d + MIRE_PEER, text), kPeerWords[to8]);
+            add(LongName(d + "ours", text), LongName(d + "scalar", text), kScalarWords);
+            add(LongName(d + "size", text), LongName(d + "ours", text), kConversionWords);
         }
-        ++icu;
     }
-    icu = 0;
-    for (const char* direction : {"ShortUtf8ToUtf16/", "ShortUtf16ToUtf8/"}) {
-        for (int bytes : {8, 16, 32, 64}) {
-            const std::string d = direction, n = "/bytes:" + std::to_string(bytes);
-            add(d + "ours" + n, d + "scalar" + n, kScalar);
-            add(d + "ours" + n, d + "icu" + n, kIcuWords[icu]);
+    for (const char* direction : {"AsciiUtf8ToUtf16/", "AsciiUtf16ToUtf8/"}) {
+        for (int mebibytes : {1, 64}) {
+            const std::string d = direction, n = "/MiB:" + std::to_string(mebibytes);
+            add(d + "ours" + n, d + "memcpy" + n, kMemcpyWords);
         }
-        ++icu;
+    }
+    for (int to8 = 0; to8 < 2; ++to8) {
+        const std::string d = std::string("Short") + directions[to8];
+        for (Short kind : {kLatin, kAscii}) {
+            for (int bytes : kShortBytes) {
+                const std::string n = "/bytes:" + std::to_string(bytes);
+                add(ShortName(d + "ours", kind) + n, ShortName(d + "scalar", kind) + n,
+                    kScalarWords);
+                add(ShortName(d + "ours", kind) + n, ShortName(d + MIRE_PEER, kind) + n,
+                    kPeerWords[to8]);
+            }
+        }
     }
     return true;
 }();

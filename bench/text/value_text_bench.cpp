@@ -1,7 +1,8 @@
-// Typed values and hex text: the layer's readers and hex writer against what a C++ caller
-// would use instead. The hex writer renders 4096 bytes into a new text (ours from the layer's
-// heap, the peer a table loop into a std::string); the readers take 1000 decimal integers
-// or decimal fractions, checked for trailing garbage as ours checks them.
+// Typed values and hex text: the layer's readers and hex writers against what a C++ caller
+// would use instead. The hex writer and the hex dump render 4096 bytes into a new text (ours
+// from the layer's heap, the peer a table loop writing the same text into a std::string); the
+// readers take 1000 decimal integers or decimal fractions, checked for trailing garbage as
+// ours checks them.
 #include <stdlib.h>
 
 #include <string>
@@ -56,6 +57,48 @@ void PeerHex(benchmark::State& state) {
     }
 }
 
+void OursDump(benchmark::State& state) {
+    const auto bytes = Block();
+    for (auto _ : state) {
+        uint32_t count = static_cast<uint32_t>(bytes.size());
+        char* text = MireHexDumpToText(bytes.data(), &count, 0x1000);
+        benchmark::DoNotOptimize(text);
+        MireFree(text);
+    }
+}
+
+// The dump's lines (address, sixteen digit pairs with their separators, the characters),
+// written by a plain table loop.
+void PeerDump(benchmark::State& state) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    constexpr size_t kLine = 81;
+    const auto bytes = Block();
+    for (auto _ : state) {
+        const size_t lines = (bytes.size() + 15) / 16;
+        std::string text(lines * kLine, ' ');
+        for (size_t line = 0; line < lines; ++line) {
+            char* out = text.data() + line * kLine;
+            const uint32_t address = 0x1000 + static_cast<uint32_t>(line * 16);
+            out[0] = '0';
+            out[1] = 'x';
+            for (int i = 0; i < 8; ++i)
+                out[2 + i] = kDigits[(address >> (28 - 4 * i)) & 15];
+            out[10] = ':';
+            const size_t n = bytes.size() - line * 16 < 16 ? bytes.size() - line * 16 : 16;
+            for (size_t i = 0; i < n; ++i) {
+                const uint8_t b = bytes[line * 16 + i];
+                out[12 + 3 * i] = kDigits[b >> 4];
+                out[13 + 3 * i] = kDigits[b & 15];
+                if (i % 4 == 3 && i < 15 && i + 1 < n) out[14 + 3 * i] = ':';
+                out[62 + i] = b >= 32 && b <= 122 ? static_cast<char>(b) : '.';
+            }
+            out[79] = '\r';
+            out[80] = '\n';
+        }
+        benchmark::DoNotOptimize(text.data());
+    }
+}
+
 // Reads every text as a value of type T with the word's type, summed as a Sum.
 template <typename T, typename Sum, uint32_t Word, bool Fractions>
 void OursRead(benchmark::State& state) {
@@ -97,6 +140,8 @@ void PeerDouble(benchmark::State& state) {
 
 BENCHMARK(OursHex)->Name("ours/bytes_to_hex_4096");
 BENCHMARK(PeerHex)->Name("peer/table_loop_std_string_4096");
+BENCHMARK(OursDump)->Name("ours/hex_dump_4096");
+BENCHMARK(PeerDump)->Name("peer/dump_table_loop_std_string_4096");
 BENCHMARK(OursRead<int32_t, int64_t, MIRE_TYPE_INT32, false>)->Name("ours/text_to_int32_1000");
 BENCHMARK(PeerInt32)->Name("peer/strtol_1000");
 BENCHMARK(OursRead<double, double, MIRE_TYPE_DOUBLE, true>)->Name("ours/text_to_double_1000");
@@ -104,6 +149,8 @@ BENCHMARK(PeerDouble)->Name("peer/strtod_1000");
 
 MIRE_BENCH_RATIO("ours/bytes_to_hex_4096", "peer/table_loop_std_string_4096",
                  "a table loop into a std::string");
+MIRE_BENCH_RATIO("ours/hex_dump_4096", "peer/dump_table_loop_std_string_4096",
+                 "a dump's table loop into a std::string");
 MIRE_BENCH_RATIO("ours/text_to_int32_1000", "peer/strtol_1000", "strtol");
 MIRE_BENCH_RATIO("ours/text_to_double_1000", "peer/strtod_1000", "strtod");
 

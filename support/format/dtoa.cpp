@@ -3,25 +3,26 @@
 // The value is split into an integer significand and a power of two, the decimal exponent k
 // is estimated, and the digits come from one of three paths, cheapest first:
 //  - whole numbers below 10^15: exact arithmetic on 64-bit integers;
-//  - modes 2 to 5 with at most 14 digits: a floating-point scaling by 10^-k with a proven
-//    error bound; when the bound cannot decide a rounding the exact path takes over;
+//  - modes 2 to 5 with at most 18 digits: the significand times the 128 leading bits of
+//    10^s, a 192-bit product that falls short of the exact one by less than one unit of its
+//    lowest word; when that unit could change the rounding the exact path takes over;
 //  - otherwise the exact path: the ratio value / 10^k as two big numbers; a fixed count of
 //    digits comes up to eight per quotient but for the last, which decides the rounding; the
 //    shortest modes take one digit per quotient with Steele and White's stopping rule.
 //
-// No path depends on the processor's rounding mode or on flush-to-zero: decisions made with
-// floating point either use only exact operations or allow one full unit of error per
-// rounded operation (enough for every rounding direction) and refuse to decide otherwise; the
-// floating-point path never sees a subnormal value.
+// No path depends on the processor's rounding mode or on flush-to-zero: the digits come from
+// integer arithmetic only, and the one floating-point estimate (of k) allows for a full unit
+// of error in every operation.
 //
 // Sections: constants and state; the value taken apart; digit strings and the result
-// block; the small-integer path; the floating-point path; the exact path; the entry.
+// block; the small-integer path; the table path; the exact path; the entry.
 #include "dtoa.h"
 
 #include <bit>
 #include <string.h>
 
 #include "big_number.h"
+#include "decimal_powers.h"
 #include "dtoa_testing.h"
 #include "format_directive.h"
 
@@ -37,10 +38,30 @@ static_assert(std::endian::native == std::endian::little,
 constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 constexpr int32_t kLargestExactTen = 22;
-// For larger scaling; all but the first are rounded.
-constexpr double kBigTens[] = {1e16, 1e32, 1e64, 1e128, 1e256};
+// The powers of ten that 64 bits hold.
+constexpr uint64_t kWholeTens[] = {1ull,
+                                   10ull,
+                                   100ull,
+                                   1000ull,
+                                   10000ull,
+                                   100000ull,
+                                   1000000ull,
+                                   10000000ull,
+                                   100000000ull,
+                                   1000000000ull,
+                                   10000000000ull,
+                                   100000000000ull,
+                                   1000000000000ull,
+                                   10000000000000ull,
+                                   100000000000000ull,
+                                   1000000000000000ull,
+                                   10000000000000000ull,
+                                   100000000000000000ull,
+                                   1000000000000000000ull,
+                                   10000000000000000000ull};
 
-constexpr int32_t kQuickMaxDigits = 14;
+// The table path's digits fit in 63 bits with one to spare for the carry of the rounding.
+constexpr int32_t kTableMaxDigits = 18;
 constexpr int32_t kSmallIntegerMaxExponent = 14;
 constexpr int32_t kShortestDigits = 18;
 // The exact path's digits of a fixed count come this many at a time, as a quotient below
@@ -69,7 +90,7 @@ enum class Style {
 struct Request {
     Style style;
     int32_t limit;  // digits to produce (for kFixed, from the estimated k)
-    bool tryQuick;
+    bool tryTable;
 };
 
 double FromWords(uint32_t low, uint32_t high) {
@@ -275,101 +296,72 @@ void SmallIntegerDigits(double value, const Request& request, Digits& out) {
     WholeDigits(n, count, out);
 }
 
-// ---- The floating-point path ----
+// ---- The table path ----
 
-// value / 10^k in floating point, then digits, with a bound on the error that allows a full
-// unit in the last place for every rounded operation. Gives up (false) when the bound cannot
-// decide the rounding; out is then untouched but for its text. value is normal.
-bool QuickDigits(double value, const Request& request, bool checkExponent, Digits& out) {
+// The value times 10^s as a whole number, rounded down (`whole`) and to nearest with ties to
+// even (`whole` plus `up`), from the 192-bit product of the significand and the 128 leading
+// bits of 10^s (RoundProduct). False when the product's error could decide either, or when
+// the whole number would not fit in 63 bits.
+bool ScaledWhole(uint64_t significand, int32_t exponent, int32_t s, uint64_t* whole, bool* up) {
+    using namespace mire::format;
+    if (s < kDecimalPowerMin || s > kDecimalPowerMax) return false;
+    const int32_t zeros = std::countl_zero(significand);
+    const Wide192 product = MultiplyWide(significand << zeros, DecimalPower(s));
+    // value * 10^s = product * 2^-shift; the units lie `below` bits into the top word.
+    const int32_t shift = zeros - exponent - DecimalPowerExponent(s);
+    const int32_t below = shift - 128;
+    if (below < 1 || below > 63) return false;
+    const ProductRounding rounding =
+        RoundProduct(product, below, s >= 0 && s <= kDecimalPowerExactMax, true);
+    if (rounding == ProductRounding::kUndecided) return false;
+    *up = rounding == ProductRounding::kUp;
+    *whole = product.high >> below;
+    return true;
+}
+
+// Up to kTableMaxDigits digits of a count (modes 2 and 4) or up to a place (modes 3 and 5)
+// by the table of powers of ten. Gives up (false) where ScaledWhole does, or when the estimate
+// of k was one too high and the digits would no longer fit; out is then untouched but for its
+// text.
+bool TableDigits(const Parts& parts, const Request& request, bool checkExponent, Digits& out) {
+    const uint64_t significand = (static_cast<uint64_t>(parts.high) << 32) | parts.low;
     int32_t k = out.k;
-    int32_t limit = request.limit;
-    double scaled = value;
-    int32_t roundings = 0;  // rounded operations
-    int32_t inexact = 0;    // rounded constants
-    if (k > 0) {
-        double divisor = kTens[k & 15];
-        int32_t bits = k >> 4;
-        if ((bits & 16) != 0) {
-            // Divide by 10^256 first, so that the divisor cannot overflow.
-            scaled /= kBigTens[4];
-            ++roundings;
-            ++inexact;
-            bits &= 15;
-        }
-        for (int32_t i = 0; bits != 0; bits >>= 1, ++i) {
-            if ((bits & 1) != 0) {
-                divisor *= kBigTens[i];
-                ++roundings;
-                if (i > 0) ++inexact;
-            }
-        }
-        scaled /= divisor;
-        ++roundings;
-    } else if (k < 0) {
-        const int32_t up = -k;
-        if ((up & 15) != 0) {
-            scaled *= kTens[up & 15];
-            ++roundings;
-        }
-        for (int32_t bits = up >> 4, i = 0; bits != 0; bits >>= 1, ++i) {
-            if ((bits & 1) != 0) {
-                scaled *= kBigTens[i];
-                ++roundings;
-                if (i > 0) ++inexact;
-            }
-        }
-    }
-    if (checkExponent && scaled < 1.0 && limit > 0) {
-        // The estimate was one too high.
-        if (request.style == Style::kFixed) {
-            if (limit == 1) return false;
-            --limit;
-        }
-        --k;
-        scaled *= 10.0;
-        ++roundings;
-    }
-    if (limit > 0 && (scaled < 1.0 || scaled >= 10.0)) return false;
-
-    // The error of `scaled`, plus that of the multiplications by ten below (together less
-    // than one unit of 2^-52), with room to spare for the rounding of the bound itself.
-    const double eps = ((roundings + inexact + 1) * scaled + 16.0) * 0x1p-52;
-    if (limit == 0) {
-        // Only the rounding to a unit of the position above the first digit is asked for.
-        if (scaled > 5.0 + eps) {
-            out.k = k;
-            OneDigit(out);
-            return true;
-        }
-        if (scaled < 5.0 - eps) {
+    uint64_t n;
+    bool up;
+    // value * 10^s has limit digits left of the point for the right k: for a count, s makes
+    // that count; for a place, s is the number of places (limit = places + k + 1).
+    const int32_t s = request.limit - 1 - k;
+    if (!ScaledWhole(significand, parts.exponent, s, &n, &up)) return false;
+    if (request.style == Style::kFixed) {
+        n += up ? 1 : 0;
+        if (n == 0) {
             NoDigits(out);
             return true;
         }
-        return false;
+        int32_t count = 1;
+        while (count < 19 && n >= kWholeTens[count])
+            ++count;
+        out.k = count - 1 - s;
+        WholeDigits(n, count, out);
+        return true;
     }
-
-    // All the digits at once: scaled * 10^(limit - 1) is below 10^14, so one more rounded
-    // multiplication (covered by the one unit of `eps` set aside for it) gives a double whose
-    // integer part and fraction are exact. Away from a half by more than the bound, the
-    // fraction rounds the integer as the exact value would round it.
-    const double tolerance = eps * kTens[limit - 1];
-    const double whole = scaled * kTens[limit - 1];
-    const uint64_t top = static_cast<uint64_t>(kTens[limit]);
-    uint64_t n = static_cast<uint64_t>(whole);
-    if (n >= top) return false;
-    const double fraction = whole - static_cast<double>(n);
-    if (fraction > 0.5 + tolerance) {
-        ++n;
-    } else if (!(fraction < 0.5 - tolerance)) {
-        return false;
+    const int32_t limit = request.limit;
+    if (n < kWholeTens[limit - 1]) {
+        // The estimate was one too high (or the product falls just short of 10^(limit-1),
+        // which the next power decides as well).
+        if (!checkExponent) return false;
+        --k;
+        if (!ScaledWhole(significand, parts.exponent, s + 1, &n, &up) || n < kWholeTens[limit - 1])
+            return false;
     }
-    if (n == top) {
+    if (n >= kWholeTens[limit]) return false;
+    n += up ? 1 : 0;
+    out.k = k;
+    if (n == kWholeTens[limit]) {
         // Every digit carried: one unit of the position above the first.
-        out.k = k;
         OneDigit(out);
         return true;
     }
-    out.k = k;
     WholeDigits(n, limit, out);
     return true;
 }
@@ -599,9 +591,9 @@ char* DoubleToDecimal(double value, int32_t mode, int32_t digits, int32_t* decim
     if (mode < 0 || mode > 9) mode = 0;
     // Modes 4 and 5 give exactly the digits of 2 and 3: they never stop early at a shorter
     // string that would merely read back to the same double. Modes 6 to 9 are 2 to 5 without
-    // the floating-point path.
+    // the table path.
     Request request;
-    request.tryQuick = mode >= 2 && mode <= 5;
+    request.tryTable = mode >= 2 && mode <= 5;
     if (mode == 0) {
         request.style = Style::kShortest;
     } else if (mode == 1) {
@@ -662,8 +654,8 @@ char* DoubleToDecimal(double value, int32_t mode, int32_t digits, int32_t* decim
     } else if (parts.exponent >= 0 && k <= kSmallIntegerMaxExponent) {
         SmallIntegerDigits(magnitude, request, out);
     } else {
-        done = request.tryQuick && request.limit <= kQuickMaxDigits && !parts.subnormal &&
-               QuickDigits(magnitude, request, checkExponent, out);
+        done = request.tryTable && request.limit <= kTableMaxDigits &&
+               TableDigits(parts, request, checkExponent, out);
         if (!done) {
             out.length = 0;
             out.k = k;

@@ -1,6 +1,6 @@
 // Correctly rounded conversion of doubles to decimal digits, after David M. Gay's
-// binary-to-decimal algorithm (exact big-number arithmetic, with a floating-point estimate
-// tried first where it is safe). Internal to the support layer: the format engine calls it
+// binary-to-decimal algorithm (exact big-number arithmetic, with a 128-bit scaling by a table
+// of powers of ten tried first where its error bound decides every rounding). Internal to the support layer: the format engine calls it
 // under its lock.
 #ifndef MIRE_FORMAT_DTOA_H
 #define MIRE_FORMAT_DTOA_H
@@ -23,7 +23,7 @@ constexpr int32_t kDecimalDigitsMax = 131091;
 //   3  the digits up to `digits` places after the decimal point (digits may be negative),
 //      correctly rounded, ties to even;
 //   4, 5  the results of 2 and 3;
-//   6 to 9  the results of 2 to 5, computed without the floating-point estimate.
+//   6 to 9  the results of 2 to 5, computed without the table of powers of ten.
 // digits: as the mode says; modes 0 and 1 ignore it.
 // *negative: 1 when the sign bit of value is set (-0.0 and negative NaNs included), else 0.
 // *end (when end is given): the terminating NUL of the result.

@@ -28,10 +28,16 @@ constexpr int32_t kWorkSize = 24;
 // ---- Arguments ----
 
 // The caller's arguments, read in place in the order the format asks for them (a single
-// walk needs no copy). A list given as a parameter has the decayed type of va_list, which
-// on some targets is a pointer to the caller's list. Integers and characters are 32-bit
-// slots; pointers take a pointer-sized slot, which is 32 bits on 32-bit Windows.
+// walk needs no copy). A list given as a parameter has the decayed type of va_list: on
+// 64-bit linux, where va_list is an array, a pointer to the caller's list. On Windows
+// va_list is a pointer already, and on 64-bit Windows its type carries an attribute that a
+// template argument would drop, so it is named as it is. Integers and characters are read
+// as 32 bits and pointers whole (mire_format.h lays out the slots of each target).
+#if defined(_WIN32)
+using ArgumentList = va_list;
+#else
 using ArgumentList = std::decay_t<va_list>;
+#endif
 
 struct Arguments {
     ArgumentList& list;
@@ -257,160 +263,193 @@ void AssembleField(FormatOutput& out, const FormatDirective& directive) {
     out.produced += static_cast<uint32_t>(directive.width > realsize ? directive.width : realsize);
 }
 
-}  // namespace
-
 // ---- The loop ----
+
+// Appends the literal run from `p` up to the next "%" or the end of the format, and leaves `p`
+// there.
+inline void LiteralRun(FormatOutput& out, const char*& p) {
+    const char* run = p;
+    while (*p != '\0' && *p != '%')
+        ++p;
+    if (p != run) {
+        const int32_t length = ClampLength(static_cast<size_t>(p - run));
+        out.FormatAppend(run, length);
+        out.produced += static_cast<uint32_t>(length);
+    }
+}
+
+// A bare "%d" or "%s", the commonest directives, has no padding, no precision and no prefix:
+// its body is its field, so the grammar and the field are skipped. With `p` just after the
+// "%": true when the directive was one of them, `p` then after it.
+inline bool BareDirective(FormatOutput& out, const char*& p, Arguments& args) {
+    if (*p == 'd') {
+        ++p;
+        const int32_t value = args.Int32();
+        const uint32_t magnitude =
+            value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+        char digits[kWorkSize];
+        char* const end = digits + kWorkSize;
+        char* first = FormatUnsignedDigits(magnitude, 10, kLowerDigits, false, end);
+        if (value < 0) *--first = '-';
+        const int32_t size = static_cast<int32_t>(end - first);
+        out.FormatAppend(first, size);
+        out.produced += static_cast<uint32_t>(size);
+        return true;
+    }
+    if (*p == 's') {
+        ++p;
+        const char* text = static_cast<const char*>(args.Pointer());
+        if (text == nullptr) text = kNullText;
+        const int32_t size = BoundedLength(text, -1);
+        out.FormatAppend(text, size);
+        out.produced += static_cast<uint32_t>(size);
+        return true;
+    }
+    return false;
+}
+
+// Any other directive, with `p` just after its "%": read by the grammar, converted and laid out
+// as a field, `p` then after it. False when the format ends inside the directive or the
+// conversion stops the output ("S" of text that is not UTF-16, or no memory for its UTF-8).
+bool Directive(FormatOutput& out, const char*& p, Arguments& args, WideText& wide) {
+    FormatDirective directive;
+    directive.flags = 0;
+    directive.width = 0;
+    directive.precision = -1;
+    directive.sign = 0;
+    directive.minimum = 0;
+    char work[kWorkSize];
+    char* const workEnd = work + kWorkSize;
+
+    const char letter = ReadDirective(p, directive, args);
+    if (letter == '\0') return false;
+    directive.letter = letter;
+    bool stop = false;
+    switch (letter) {
+        case 'D':
+            directive.flags |= FMT_LONG;
+            [[fallthrough]];
+        case 'd':
+        case 'i': {
+            int32_t value = args.Int32();
+            if (ShortOnly(directive.flags)) value = static_cast<int16_t>(value);
+            uint32_t magnitude = static_cast<uint32_t>(value);
+            if (value < 0) {
+                directive.sign = '-';
+                magnitude = 0u - magnitude;
+            }
+            IntegerBody(directive, magnitude, 10, kLowerDigits, workEnd);
+            break;
+        }
+        case 'U':
+        case 'O':
+            directive.flags |= FMT_LONG;
+            [[fallthrough]];
+        case 'u':
+        case 'o': {
+            const uint32_t base = letter == 'o' || letter == 'O' ? 8 : 10;
+            directive.sign = 0;
+            IntegerBody(directive, UnsignedArgument(args, directive.flags), base, kLowerDigits,
+                        workEnd);
+            break;
+        }
+        case 'x':
+        case 'X': {
+            const uint32_t value = UnsignedArgument(args, directive.flags);
+            directive.sign = 0;
+            if ((directive.flags & FMT_ALTERNATE) && value != 0) directive.flags |= FMT_HEX_PREFIX;
+            IntegerBody(directive, value, 16, letter == 'x' ? kLowerDigits : kUpperDigits, workEnd);
+            break;
+        }
+        case 'p':
+            directive.sign = 0;
+            directive.flags |= FMT_HEX_PREFIX;
+            IntegerBody(directive, reinterpret_cast<uintptr_t>(args.Pointer()), 16, kLowerDigits,
+                        workEnd);
+            break;
+        case 'c':
+            work[0] = static_cast<char>(args.Int32());
+            directive.sign = 0;
+            directive.body = work;
+            directive.size = 1;
+            break;
+        case 's': {
+            const char* text = static_cast<const char*>(args.Pointer());
+            directive.sign = 0;
+            directive.body = text != nullptr ? text : kNullText;
+            directive.size = BoundedLength(directive.body, directive.precision);
+            break;
+        }
+        case 'S': {
+            const MireWChar* text = static_cast<const MireWChar*>(args.Pointer());
+            directive.sign = 0;
+            if (text != nullptr) {
+                stop = !WideBody(directive, text, wide);
+            } else {
+                directive.body = kNullText;
+                directive.size = directive.precision >= 0 && directive.precision < kNullLength
+                                     ? directive.precision
+                                     : kNullLength;
+            }
+            break;
+        }
+        case 'e':
+        case 'E':
+        case 'f':
+        case 'g':
+        case 'G':
+            stop = !FloatBody(directive, args.Double());
+            break;
+        case 'n':
+            StoreCount(args.Pointer(), directive.flags, out.produced);
+            break;
+        default:
+            work[0] = letter;
+            directive.sign = 0;
+            directive.body = work;
+            directive.size = 1;
+            break;
+    }
+    if (stop) return false;
+    if (letter != 'n') AssembleField(out, directive);
+    return true;
+}
+
+// The rest of the format from the directive just after the "%" at `p`, with the stack space
+// and the "S" buffers that only the directives other than the bare ones need.
+[[gnu::noinline]] void FormatDirectives(FormatOutput& out, const char* p, Arguments& args) {
+    WideText wide;
+    for (;;) {
+        if (!BareDirective(out, p, args) && !Directive(out, p, args, wide)) return;
+        LiteralRun(out, p);
+        if (*p == '\0') return;
+        ++p;
+    }
+}
+
+}  // namespace
 
 int32_t FormatCore(char* buffer, uint32_t capacity, uint32_t* truncated, const char* format,
                    va_list arguments) {
     if (truncated != nullptr) *truncated = 0;
     FormatOutput out{buffer, 0, static_cast<int32_t>(capacity - 1), truncated, 0};
-    WideText wide;
     Arguments args{arguments};
 
-    // An absent format reads as the empty one, as every other operation of the layer answers
-    // an absent argument without reading through it.
+    // Literal runs and bare directives here, without the frame that the others need; the
+    // output state stays in registers until the others take it over. An absent format reads
+    // as the empty one, as every other operation of the layer answers an absent argument
+    // without reading through it.
     const char* p = format != nullptr ? format : "";
     for (;;) {
-        const char* run = p;
-        while (*p != '\0' && *p != '%')
-            ++p;
-        if (p != run) {
-            const int32_t length = ClampLength(static_cast<size_t>(p - run));
-            out.FormatAppend(run, length);
-            out.produced += static_cast<uint32_t>(length);
-        }
+        LiteralRun(out, p);
         if (*p == '\0') break;
         ++p;
-
-        // A bare "%d" or "%s", the commonest directives, has no padding, no precision and
-        // no prefix: its body is its field, so the grammar and the field are skipped.
-        if (*p == 'd') {
-            ++p;
-            char digits[kWorkSize];
-            char* const end = digits + kWorkSize;
-            const int32_t value = args.Int32();
-            const uint32_t magnitude =
-                value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-            char* first = FormatUnsignedDigits(magnitude, 10, kLowerDigits, false, end);
-            if (value < 0) *--first = '-';
-            const int32_t size = static_cast<int32_t>(end - first);
-            out.FormatAppend(first, size);
-            out.produced += static_cast<uint32_t>(size);
-            continue;
+        if (!BareDirective(out, p, args)) {
+            FormatOutput rest = out;
+            FormatDirectives(rest, p, args);
+            out = rest;
+            break;
         }
-        if (*p == 's') {
-            ++p;
-            const char* text = static_cast<const char*>(args.Pointer());
-            if (text == nullptr) text = kNullText;
-            const int32_t size = BoundedLength(text, -1);
-            out.FormatAppend(text, size);
-            out.produced += static_cast<uint32_t>(size);
-            continue;
-        }
-
-        FormatDirective directive;
-        directive.flags = 0;
-        directive.width = 0;
-        directive.precision = -1;
-        directive.sign = 0;
-        directive.minimum = 0;
-        char work[kWorkSize];
-        char* const workEnd = work + kWorkSize;
-
-        const char letter = ReadDirective(p, directive, args);
-        if (letter == '\0') break;
-        directive.letter = letter;
-        bool stop = false;
-        switch (letter) {
-            case 'D':
-                directive.flags |= FMT_LONG;
-                [[fallthrough]];
-            case 'd':
-            case 'i': {
-                int32_t value = args.Int32();
-                if (ShortOnly(directive.flags)) value = static_cast<int16_t>(value);
-                uint32_t magnitude = static_cast<uint32_t>(value);
-                if (value < 0) {
-                    directive.sign = '-';
-                    magnitude = 0u - magnitude;
-                }
-                IntegerBody(directive, magnitude, 10, kLowerDigits, workEnd);
-                break;
-            }
-            case 'U':
-            case 'O':
-                directive.flags |= FMT_LONG;
-                [[fallthrough]];
-            case 'u':
-            case 'o': {
-                const uint32_t base = letter == 'o' || letter == 'O' ? 8 : 10;
-                directive.sign = 0;
-                IntegerBody(directive, UnsignedArgument(args, directive.flags), base, kLowerDigits,
-                            workEnd);
-                break;
-            }
-            case 'x':
-            case 'X': {
-                const uint32_t value = UnsignedArgument(args, directive.flags);
-                directive.sign = 0;
-                if ((directive.flags & FMT_ALTERNATE) && value != 0)
-                    directive.flags |= FMT_HEX_PREFIX;
-                IntegerBody(directive, value, 16, letter == 'x' ? kLowerDigits : kUpperDigits,
-                            workEnd);
-                break;
-            }
-            case 'p':
-                directive.sign = 0;
-                directive.flags |= FMT_HEX_PREFIX;
-                IntegerBody(directive, reinterpret_cast<uintptr_t>(args.Pointer()), 16,
-                            kLowerDigits, workEnd);
-                break;
-            case 'c':
-                work[0] = static_cast<char>(args.Int32());
-                directive.sign = 0;
-                directive.body = work;
-                directive.size = 1;
-                break;
-            case 's': {
-                const char* text = static_cast<const char*>(args.Pointer());
-                directive.sign = 0;
-                directive.body = text != nullptr ? text : kNullText;
-                directive.size = BoundedLength(directive.body, directive.precision);
-                break;
-            }
-            case 'S': {
-                const MireWChar* text = static_cast<const MireWChar*>(args.Pointer());
-                directive.sign = 0;
-                if (text != nullptr) {
-                    stop = !WideBody(directive, text, wide);
-                } else {
-                    directive.body = kNullText;
-                    directive.size = directive.precision >= 0 && directive.precision < kNullLength
-                                         ? directive.precision
-                                         : kNullLength;
-                }
-                break;
-            }
-            case 'e':
-            case 'E':
-            case 'f':
-            case 'g':
-            case 'G':
-                stop = !FloatBody(directive, args.Double());
-                break;
-            case 'n':
-                StoreCount(args.Pointer(), directive.flags, out.produced);
-                continue;
-            default:
-                work[0] = letter;
-                directive.sign = 0;
-                directive.body = work;
-                directive.size = 1;
-                break;
-        }
-        if (stop) break;
-        AssembleField(out, directive);
     }
 
     if (buffer != nullptr && capacity != 0) buffer[out.stored] = '\0';

@@ -14,8 +14,10 @@
 
 #include "format_internal.h"
 #include "format_testing.h"
+#include "guard_word.h"
 #include "mire_format.h"
 #include "mire_ipc.h"
+#include "mutex_record.h"
 
 namespace {
 
@@ -25,17 +27,20 @@ std::atomic<MireObject*> formatterLock{nullptr};
 uint32_t formatGuard = 0;
 
 // The engine under the formatter lock and the guard, released in reverse. Inline in both front
-// ends, so that a call of MireFormatText goes through one frame less.
+// ends, so that a call of MireFormatText goes through one frame less; the lock, the guard and
+// their release are what MireLockMutex, MireEnterGuard, MireLeaveGuard and MireUnlockMutex
+// do, taken inline rather than called (through the dynamic linker's table, in a shared
+// library, where the exported symbols could be interposed).
 inline int32_t SerializedFormat(char* buffer, uint32_t capacity, uint32_t* truncated,
                                 const char* format, va_list arguments) {
     MireObject* lock = formatterLock.load(std::memory_order_acquire);
     // Only a lock actually taken is released: a failed lock holds nothing to give back.
-    const bool locked = MireLockMutex(lock, MIRE_WAIT_FOREVER) == MIRE_OK;
+    const bool locked = mire::ipc::LockMutexRecord(lock, MIRE_WAIT_FOREVER) == MIRE_OK;
     uint32_t saved;
-    MireEnterGuard(&saved, &formatGuard);
+    mire::runtime::EnterGuard(&saved, &formatGuard);
     const int32_t result = mire::format::FormatCore(buffer, capacity, truncated, format, arguments);
-    MireLeaveGuard(&saved);
-    if (locked) MireUnlockMutex(lock);
+    mire::runtime::LeaveGuard(&saved);
+    if (locked) mire::ipc::UnlockMutexRecord(lock);
     return result;
 }
 

@@ -47,10 +47,16 @@
  *
  * Arguments. Integer and character arguments are 32-bit (pass int32_t or uint32_t, also for
  * "l", "ll" and "h"); floating arguments are doubles. The arguments of "s", "S", "p" and "n"
- * are pointers: on 32-bit Windows every integer, character and pointer argument is one
- * 32-bit slot, while on 64-bit linux the pointers take a pointer-sized slot and "p" prints
- * the whole pointer. A 64-bit integer passed for "%lld" is read as one 32-bit slot on 32-bit
- * Windows (its high half is then the next argument) and as its low 32 bits on 64-bit linux.
+ * are pointers. How each target lays them out:
+ *  - 32-bit Windows: every integer, character and pointer argument is one 32-bit slot, a
+ *    double two; "p" prints 32 bits.
+ *  - 64-bit Windows and 64-bit linux: every integer, character and pointer argument is one
+ *    64-bit slot, a double one slot of its own; an integer or character is read as the low
+ *    32 bits of its slot, a pointer whole, and "p" prints the whole pointer.
+ * A long is 32 bits on both Windows targets and 64 bits on linux, where "%ld" of a long thus
+ * reads its low 32 bits. A 64-bit integer passed for "%lld" is read as one 32-bit slot on
+ * 32-bit Windows (its high half is then the next argument) and as its low 32 bits on the
+ * 64-bit targets.
  *
  * Widths and precisions given as digits wrap around past 32 bits, and one that lands above
  * 2^31 - 1 counts as none; a "*" width of the most negative value pads nothing. The count

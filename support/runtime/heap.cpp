@@ -2,6 +2,7 @@
 // and can fail a chosen allocation, so tests can walk every failure path.
 #include <atomic>
 
+#include "guard_word.h"
 #include "heap_testing.h"
 #include "runtime_platform.h"
 
@@ -82,19 +83,15 @@ void MireFree(void* block) {
 }
 
 void MireInitGuard(uint32_t* guard) {
-    if (guard != nullptr) {
-        *guard = 0;
-    }
+    mire::runtime::InitGuard(guard);
 }
 
-// The guarded regions are already serialised by a mutex; the guard itself does nothing.
 void MireEnterGuard(uint32_t* saved, uint32_t* guard) {
-    (void)saved;
-    (void)guard;
+    mire::runtime::EnterGuard(saved, guard);
 }
 
 void MireLeaveGuard(uint32_t* saved) {
-    (void)saved;
+    mire::runtime::LeaveGuard(saved);
 }
 
 }  // extern "C"

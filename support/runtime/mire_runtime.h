@@ -16,17 +16,21 @@
 extern "C" {
 #endif
 
-/** @name Version of the layer: 5.9.3
+/**
+ * @name Version of the layer
+ * The version of the library the program runs with. The macros of mire_version.h
+ * (#MIRE_VERSION_MAJOR, ...) give the version of the headers it was built with; it may run
+ * with a later library of the same major version.
  * @{
  */
 
-/** The major version: 5. */
+/** The major version. It changes when the binary interface changes incompatibly. */
 MIRE_API uint32_t MireGetVersionMajor(void);
 
-/** The minor version: 9. */
+/** The minor version. It grows when operations are added. */
 MIRE_API uint32_t MireGetVersionMinor(void);
 
-/** The patch level: 3. */
+/** The patch level. It grows with fixes that leave the interface as it was. */
 MIRE_API uint32_t MireGetVersionPatch(void);
 
 /** @} */

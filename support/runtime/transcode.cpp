@@ -133,11 +133,13 @@ inline uint32_t DecodeMultiByte(const uint8_t* in, uint32_t* value) {
 struct ScalarOps {
     static constexpr bool kSse2 = false;
     static constexpr bool kBlocks = false;
+    static constexpr bool kAvx512 = false;
 };
 #if defined(__SSE2__)
 struct Sse2Ops {
     static constexpr bool kSse2 = true;
     static constexpr bool kBlocks = false;
+    static constexpr bool kAvx512 = false;
 };
 #else
 using Sse2Ops = ScalarOps;
@@ -146,10 +148,18 @@ using Sse2Ops = ScalarOps;
 struct Avx2Ops {
     static constexpr bool kSse2 = true;
     static constexpr bool kBlocks = true;
+    static constexpr bool kAvx512 = false;
+};
+// The AVX2 path with the AVX-512 kernels in place of some of its own.
+struct Avx512Ops {
+    static constexpr bool kSse2 = true;
+    static constexpr bool kBlocks = true;
+    static constexpr bool kAvx512 = true;
 };
 constexpr bool kHaveAvx2 = true;
 #else
 using Avx2Ops = Sse2Ops;
+using Avx512Ops = Sse2Ops;
 constexpr bool kHaveAvx2 = false;
 #endif
 
@@ -304,6 +314,8 @@ constexpr ptrdiff_t kRecheck = 32;
 // that follow, which are well formed and give at least that much.
 constexpr ptrdiff_t kNarrowMargin = 48;
 constexpr ptrdiff_t kWideMargin = 32;
+// The same for the AVX-512 kernels, which store up to 64 bytes past their output.
+constexpr ptrdiff_t kWideMargin512 = 80;
 
 inline const uint8_t* Ahead(const uint8_t* s, const uint8_t* end, ptrdiff_t distance) {
     return end - s > distance ? s + distance : end;
@@ -445,7 +457,9 @@ MireStatus CountUtf8(const MireWChar** cursor, const MireWChar* end, uint64_t* b
     while (p < end) {
         if constexpr (Ops::kBlocks) {
             if (p >= scalarUntil) {
-                const MireWChar* checked = transcode::Avx2CheckUtf16(p, end, &total);
+                const MireWChar* checked = Ops::kAvx512
+                                               ? transcode::Avx512CheckUtf16(p, end, &total)
+                                               : transcode::Avx2CheckUtf16(p, end, &total);
                 // A pair across the spot: its high surrogate was counted (two bytes) with the
                 // checked units; the pair is counted again from there.
                 if (checked > p && IsLowSurrogate(*checked)) {
@@ -495,12 +509,19 @@ MireStatus WriteUtf8(const MireWChar** cursor, const MireWChar* end, char* out, 
             if (p >= scalarUntil) {
                 // Text without surrogates is well formed as it stands.
                 uint64_t ignored = 0;
-                const MireWChar* checked =
-                    surrogates ? transcode::Avx2CheckUtf16(p, end, &ignored) : end;
+                const MireWChar* checked = !surrogates ? end
+                                           : Ops::kAvx512
+                                               ? transcode::Avx512CheckUtf16(p, end, &ignored)
+                                               : transcode::Avx2CheckUtf16(p, end, &ignored);
                 // What is stored stays four bytes short of the room: a conversion that runs
                 // out of room stops within the last three bytes, past all of it.
                 if (checked - p > kWideMargin && given - written >= 64) {
                     char* o = out + written;
+                    if constexpr (Ops::kAvx512) {
+                        if (checked - p > kWideMargin512)
+                            transcode::Avx512ConvertUtf16(&p, checked - kWideMargin512, &o,
+                                                          out + given - 4);
+                    }
                     transcode::Avx2ConvertUtf16(&p, checked - kWideMargin, &o, out + given - 4);
                     written = static_cast<uint32_t>(o - out);
                 }
@@ -630,6 +651,24 @@ MireStatus Utf8ToUtf16With(MireWChar* out, uint32_t* size, const char* in) {
         }
     }
 #endif
+#if !defined(MIRE_EXACT_SCANS)
+    if constexpr (Ops::kAvx512) {
+        // ASCII at the start goes in the pass that looks for the terminator; the rest as
+        // below, into the room left.
+        if (out != nullptr && *size / 2 > 64) {
+            MireWChar* o = out;
+            transcode::Avx512WidenAsciiRun(&s, &o, out + *size / 2 - 1);
+            if (o != out) {
+                const uint32_t taken = static_cast<uint32_t>(o - out);
+                uint32_t rest = *size - 2 * taken;
+                const MireStatus status =
+                    Utf8ToUtf16Body<Ops>(s, s + strlen(reinterpret_cast<const char*>(s)), o, &rest);
+                if (status == MIRE_OK) *size = rest + 2 * taken;
+                return status;
+            }
+        }
+    }
+#endif
     const uint8_t* end = s + strlen(in);
     // Short texts go faster without the set-up of the vector code.
     if (static_cast<size_t>(end - s) <= kShortText)
@@ -655,12 +694,18 @@ __attribute__((always_inline)) inline MireStatus Utf16ToUtf8Body(const MireWChar
                 if (out == nullptr) {
                     // Then text without surrogates, counted in the same pass that looks for
                     // the terminator.
-                    transcode::Avx2AsciiRun(&p, nullptr, nullptr, &counted);
+                    if constexpr (Ops::kAvx512)
+                        transcode::Avx512AsciiRun(&p, nullptr, nullptr, &counted);
+                    else
+                        transcode::Avx2AsciiRun(&p, nullptr, nullptr, &counted);
                     transcode::Avx2CountPlainRun(&p, &counted);
                 } else {
                     char* o = out + written;
                     uint64_t ignored = 0;
-                    transcode::Avx2AsciiRun(&p, &o, out + *size, &ignored);
+                    if constexpr (Ops::kAvx512)
+                        transcode::Avx512AsciiRun(&p, &o, out + *size, &ignored);
+                    else
+                        transcode::Avx2AsciiRun(&p, &o, out + *size, &ignored);
                     written = static_cast<uint32_t>(o - out);
                 }
             }
@@ -669,7 +714,9 @@ __attribute__((always_inline)) inline MireStatus Utf16ToUtf8Body(const MireWChar
         if (units == SIZE_MAX) {
 #if !defined(MIRE_EXACT_SCANS)
             if constexpr (Ops::kBlocks) {
-                if ((reinterpret_cast<uintptr_t>(p) & 1) == 0)
+                if constexpr (Ops::kAvx512)
+                    units = transcode::Avx512WideLength(p, kWideChunk, &surrogates);
+                else if ((reinterpret_cast<uintptr_t>(p) & 1) == 0)
                     units = transcode::Avx2WideLength(p, kWideChunk, &surrogates);
             }
 #endif
@@ -697,6 +744,12 @@ __attribute__((always_inline)) inline MireStatus Utf16ToUtf8Body(const MireWChar
 template <typename Ops>
 MireStatus Utf16ToUtf8With(char* out, uint32_t* size, const MireWChar* in) {
     if (in == nullptr || size == nullptr) return MIRE_E_BAD_PARAMETER;
+#if !defined(MIRE_EXACT_SCANS)
+    if constexpr (Ops::kAvx512) {
+        const int status = transcode::Avx512ShortUtf16ToUtf8(in, out, size);
+        if (status >= 0) return status;
+    }
+#endif
     // Short texts go faster without the set-up of the vector code.
     const size_t units = WideLength<ScalarOps>(in, kShortText + 1);
     if (units <= kShortText) return Utf16ToUtf8Body<ScalarOps>(in, units, out, size);
@@ -716,6 +769,7 @@ constexpr PathEntry kPaths[transcode::kPathCount] = {
     {"scalar", Utf8ToUtf16With<ScalarOps>, Utf16ToUtf8With<ScalarOps>},
     {"sse2", Utf8ToUtf16With<Sse2Ops>, Utf16ToUtf8With<Sse2Ops>},
     {"avx2", Utf8ToUtf16With<Avx2Ops>, Utf16ToUtf8With<Avx2Ops>},
+    {"avx512", Utf8ToUtf16With<Avx512Ops>, Utf16ToUtf8With<Avx512Ops>},
 };
 
 bool ProcessorHas(int path) {
@@ -732,6 +786,17 @@ bool ProcessorHas(int path) {
 #if defined(__SSE2__) && (defined(__i386__) || defined(__x86_64__))
             __builtin_cpu_init();
             return kHaveAvx2 && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+#else
+            return false;
+#endif
+        case transcode::kAvx512Path:
+#if defined(__SSE2__) && (defined(__i386__) || defined(__x86_64__))
+            __builtin_cpu_init();
+            return kHaveAvx2 && __builtin_cpu_supports("avx2") &&
+                   __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi2") &&
+                   __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                   __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512cd") &&
+                   __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2");
 #else
             return false;
 #endif

@@ -15,6 +15,7 @@ enum Path : int {
     kScalarPath,  // one character at a time, no vector instructions
     kSse2Path,    // runs of ASCII sixteen bytes at a time (the floor of both targets)
     kAvx2Path,    // whole blocks of any text, 16 or 32 bytes at a time
+    kAvx512Path,  // the AVX2 path with UTF-16 to UTF-8 and ASCII 32 units or 64 bytes at a time
     kPathCount,
 };
 
@@ -73,6 +74,29 @@ void Avx2AsciiRun(const MireWChar** p, char** out, const char* outEnd, uint64_t*
 // terminator, in aligned pairs of blocks (which never cross into a page the text does not
 // reach), and stops at the first pair with either.
 void Avx2CountPlainRun(const MireWChar** p, uint64_t* bytes);
+
+// The kernels of the AVX-512 path (transcode_avx512.cpp), each with the contract of its AVX2
+// counterpart above, but for what is said here.
+
+// As Avx2ConvertUtf16, 32 units at a time: a block stores up to 128 bytes from where it starts
+// and leaves at most 64 bytes of its own past its output.
+void Avx512ConvertUtf16(const MireWChar** p, const MireWChar* stop, char** out, const char* outEnd);
+// As Avx2CheckUtf16, 32 units at a time.
+const MireWChar* Avx512CheckUtf16(const MireWChar* p, const MireWChar* limit, uint64_t* bytes);
+// As Avx2AsciiRun: loads never reach past the 64-byte line that holds the terminator, and
+// with `out` it stores the ASCII units it takes, as many as fit before `outEnd`.
+void Avx512AsciiRun(const MireWChar** p, char** out, const char* outEnd, uint64_t* bytes);
+// Widens the ASCII at the start of the zero-terminated UTF-8 text `*s` into *out, up to the
+// first block (of the text's 64-byte lines) that holds another byte or the terminator, or
+// that does not fit before `outEnd`. Loads as Avx512AsciiRun.
+void Avx512WidenAsciiRun(const uint8_t** s, MireWChar** out, const MireWChar* outEnd);
+// As Avx2WideLength, 32 units at a time; *surrogates says exactly whether the units counted
+// hold a surrogate. Loads as Avx512AsciiRun.
+size_t Avx512WideLength(const MireWChar* text, size_t limit, bool* surrogates);
+// MireUtf16ToUtf8 of a text of at most 64 units without surrogates whose UTF-8 form fits the
+// output (or with no output); -1 for any other text, which the caller then converts. Reads
+// no page that the text does not reach.
+int Avx512ShortUtf16ToUtf8(const MireWChar* in, char* out, uint32_t* size);
 
 }  // namespace transcode
 

@@ -3,12 +3,12 @@
 extern "C" {
 
 uint32_t MireGetVersionMajor(void) {
-    return 5;
+    return MIRE_VERSION_MAJOR;
 }
 uint32_t MireGetVersionMinor(void) {
-    return 9;
+    return MIRE_VERSION_MINOR;
 }
 uint32_t MireGetVersionPatch(void) {
-    return 3;
+    return MIRE_VERSION_PATCH;
 }
 }

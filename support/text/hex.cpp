@@ -47,7 +47,7 @@ using mire::text::ScanHexByte;
 
 constexpr uint32_t kBytesPerLine = 16;
 constexpr uint32_t kLineLength = 81;
-// The text builder a dump is collected in starts with this many bytes.
+// The text builder a dump for a UTF-16 builder is collected in starts with this many bytes.
 constexpr uint32_t kDumpStart = 2048;
 
 char* AllocText(uint64_t size) {
@@ -55,22 +55,37 @@ char* AllocText(uint64_t size) {
     return static_cast<char*>(MireAlloc(static_cast<uint32_t>(size)));
 }
 
-// One dump line of up to 16 bytes at `address`, with its line end and terminator.
-void BuildLine(char (&line)[kLineLength + 1], const uint8_t* bytes, uint32_t n, uint32_t address) {
+// One dump line of up to 16 bytes at `address` with its line end, 81 characters, no
+// terminator.
+void WriteLine(char* line, const uint8_t* bytes, uint32_t n, uint32_t address) {
     line[0] = '0';
     line[1] = 'x';
-    for (int i = 0; i < 8; ++i)
-        line[2 + i] = mire::text::kUpperHexDigits[(address >> (28 - 4 * i)) & 15];
+    for (int i = 0; i < 4; ++i)
+        PutHexByte(line + 2 + 2 * i, static_cast<uint8_t>(address >> (24 - 8 * i)));
     line[10] = ':';
     memset(line + 11, ' ', 79 - 11);
     line[79] = '\r';
     line[80] = '\n';
-    line[81] = '\0';
     for (uint32_t i = 0; i < n; ++i) {
         PutHexByte(line + 12 + 3 * i, bytes[i]);
-        if (i % 4 == 0 && i != 0) line[11 + 3 * i] = ':';
         line[62 + i] = bytes[i] >= 32 && bytes[i] <= 122 ? static_cast<char>(bytes[i]) : '.';
     }
+    // The group separators before bytes 4, 8 and 12, where those bytes exist.
+    for (uint32_t i = 4; i < n; i += 4)
+        line[11 + 3 * i] = ':';
+}
+
+// The dump of `count` bytes (at least one), whole lines only, into `text`.
+void WriteDump(char* text, const uint8_t* bytes, uint32_t count, uint32_t baseAddress) {
+    for (uint32_t offset = 0;; offset += kBytesPerLine, text += kLineLength) {
+        const uint32_t n = count - offset < kBytesPerLine ? count - offset : kBytesPerLine;
+        WriteLine(text, bytes + offset, n, baseAddress + offset);
+        if (count - offset <= kBytesPerLine) return;
+    }
+}
+
+uint64_t DumpLength(uint32_t count) {
+    return (static_cast<uint64_t>(count) + kBytesPerLine - 1) / kBytesPerLine * kLineLength;
 }
 
 // Decodes pairs of characters from the first count - 1 characters of text, stopping at its
@@ -185,13 +200,12 @@ uint8_t* MireHexListToBytes(const char* text, uint32_t* count) {
 MireStatus MireHexDump(MireTextBuilder* builder, const uint8_t* bytes, uint32_t count,
                        uint32_t baseAddress) {
     if (bytes == nullptr || count == 0) return MIRE_OK;
-    const uint64_t lines = (static_cast<uint64_t>(count) + kBytesPerLine - 1) / kBytesPerLine;
     const uint32_t length = builder != nullptr ? builder->length : 0;
-    if (length + lines * kLineLength + 1 > UINT32_MAX) return MIRE_E_SYSTEM;
-    char line[kLineLength + 1];
+    if (length + DumpLength(count) + 1 > UINT32_MAX) return MIRE_E_SYSTEM;
+    char line[kLineLength];
     for (uint32_t offset = 0; offset < count; offset += kBytesPerLine) {
         const uint32_t n = count - offset < kBytesPerLine ? count - offset : kBytesPerLine;
-        BuildLine(line, bytes + offset, n, baseAddress + offset);
+        WriteLine(line, bytes + offset, n, baseAddress + offset);
         const uint32_t before = builder != nullptr ? builder->length : 0;
         // A builder that could not grow keeps its length: the line is lost, so the dump
         // fails rather than come back short.
@@ -203,19 +217,17 @@ MireStatus MireHexDump(MireTextBuilder* builder, const uint8_t* bytes, uint32_t 
     return MIRE_OK;
 }
 
+// The same text as a builder would collect from MireHexDump, written straight into a block of
+// its final size.
 char* MireHexDumpToText(const uint8_t* bytes, uint32_t* count, uint32_t baseAddress) {
     if (count == nullptr) return nullptr;
-    MireTextBuilder builder;
-    if (MireTextBuilderInit(&builder, kDumpStart) == nullptr) return nullptr;
-    char* text = nullptr;
-    if (MireHexDump(&builder, bytes, *count, baseAddress) == MIRE_OK) {
-        text = AllocText(static_cast<uint64_t>(builder.length) + 1);
-        if (text != nullptr) {
-            memcpy(text, builder.buffer, static_cast<size_t>(builder.length) + 1);
-            *count = builder.length + 1;
-        }
-    }
-    MireTextBuilderFree(&builder);
+    const uint32_t n = bytes != nullptr ? *count : 0;
+    const uint64_t size = DumpLength(n) + 1;
+    char* text = AllocText(size);
+    if (text == nullptr) return nullptr;
+    if (n != 0) WriteDump(text, bytes, n, baseAddress);
+    text[size - 1] = '\0';
+    *count = static_cast<uint32_t>(size);
     return text;
 }
 

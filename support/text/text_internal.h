@@ -6,6 +6,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 namespace mire::text {
 
@@ -29,9 +30,20 @@ inline int HexDigitValue(char c) {
 }
 
 // Two upper-case hex digits of a byte at out[0] and out[1].
+// "00" to "FF": the two digits of a byte come with one load.
+struct HexPairs {
+    char text[512];
+    constexpr HexPairs() : text() {
+        for (int i = 0; i < 256; ++i) {
+            text[2 * i] = kUpperHexDigits[i >> 4];
+            text[2 * i + 1] = kUpperHexDigits[i & 15];
+        }
+    }
+};
+inline constexpr HexPairs kHexPairs;
+
 inline void PutHexByte(char* out, uint8_t byte) {
-    out[0] = kUpperHexDigits[byte >> 4];
-    out[1] = kUpperHexDigits[byte & 15];
+    memcpy(out, kHexPairs.text + 2 * byte, 2);
 }
 
 enum class ByteScan {

@@ -6,10 +6,14 @@
 // both platforms and in every locale: the 32-bit conversions saturate at the 32-bit limits
 // whatever the width of the C library's long, and the one call into the C library (strtod,
 // for correct rounding) sees a text without a decimal point, which no locale reads apart.
+#include <fenv.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include <bit>
+
+#include "decimal_powers.h"
 #include "mire_config.h"
 #include "mire_net.h"
 #include "mire_runtime.h"
@@ -109,6 +113,52 @@ uint64_t DecimalToUInt64(const char* text) {
 
 // ---- The decimal-to-double reader ----
 
+// Significant digits that a 64-bit integer always holds.
+constexpr uint32_t kWholeDigits = 19;
+// The doubles 10^0 to 10^22, all exact.
+constexpr double kExactTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// w * 10^q (w not 0) rounded to the nearest double, ties to even, when that is a normal
+// double and the 192-bit product of w and the 128 leading bits of 10^q decides it; false
+// otherwise, and the caller asks the exact reader.
+bool ScaleDecimal(uint64_t w, int64_t q, double* value) {
+    using namespace mire::format;
+    if (w <= (uint64_t{1} << 53) && q >= -22 && q <= 22) {
+        // Both exact as doubles: one rounded operation.
+        const double whole = static_cast<double>(w);
+        *value = q < 0 ? whole / kExactTens[-q] : whole * kExactTens[q];
+        return true;
+    }
+    if (q < kDecimalPowerMin || q > kDecimalPowerMax) return false;
+    const int32_t power = static_cast<int32_t>(q);
+    const int32_t zeros = std::countl_zero(w);
+    const Wide192 product = MultiplyWide(w << zeros, DecimalPower(power));
+    // The product's top bit is bit 62 or 63 of its top word; 53 bits from there are the
+    // significand, the rest decide the rounding.
+    const int32_t top = 63 - std::countl_zero(product.high);
+    const int32_t binaryExponent = 128 + top + DecimalPowerExponent(power) - zeros;
+    if (binaryExponent < -1022 || binaryExponent > 1023) return false;
+    const int32_t below = top - 52;
+    uint64_t significand = product.high >> below;
+    const ProductRounding rounding =
+        RoundProduct(product, below, power >= 0 && power <= kDecimalPowerExactMax, false);
+    if (rounding == ProductRounding::kUndecided) return false;
+    const bool up = rounding == ProductRounding::kUp;
+    int32_t exponent = binaryExponent;
+    significand += up ? 1 : 0;
+    if (significand >> 53 != 0) {
+        significand >>= 1;
+        ++exponent;
+        if (exponent > 1023) return false;
+    }
+    const uint64_t bits =
+        (static_cast<uint64_t>(exponent + 1023) << 52) | (significand & ((uint64_t{1} << 52) - 1));
+    memcpy(value, &bits, sizeof *value);
+    return true;
+}
+
 // Significant digits kept: no boundary between two doubles needs more than 767, so a digit
 // string cut after these, with a 1 standing for any non-zero digit dropped, rounds as the
 // whole one does.
@@ -129,12 +179,15 @@ double ScanDoubleText(const char* text) {
     int64_t exponent = 0;
     bool sticky = false;
     bool any = false;
+    // The first kWholeDigits significant digits as a whole number.
+    uint64_t whole = 0;
     auto take = [&](char digit, bool fraction) {
         any = true;
         if (n == first && digit == '0') {
             if (fraction) --exponent;
             return;
         }
+        if (n - first < kWholeDigits) whole = whole * 10 + static_cast<uint64_t>(digit - '0');
         if (n - first < kKeptDigits) {
             digits[n++] = digit;
             if (fraction) --exponent;
@@ -163,6 +216,12 @@ double ScanDoubleText(const char* text) {
         exponent += negative ? -value : value;
     }
     if (n == first) return first == 0 ? 0.0 : -0.0;
+    // The fast reading rounds to nearest, as strtod does in the default rounding mode, which
+    // the C library's reading follows in any other.
+    double value;
+    if (n - first <= kWholeDigits && fegetround() == FE_TONEAREST &&
+        ScaleDecimal(whole, exponent, &value))
+        return first == 0 ? value : -value;
     if (sticky) {
         digits[n++] = '1';
         --exponent;

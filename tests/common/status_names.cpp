@@ -1,4 +1,6 @@
 // The layer's statuses by name, for the failure messages of EXPECT_STATUS and ASSERT_STATUS.
+// MireStatusText gives each status's meaning, not the name a test writes, so the names are
+// listed here and the meaning is added from the layer.
 #include "test_support.h"
 
 namespace testsupport {
@@ -41,7 +43,8 @@ const char* StatusName(MireStatus status) {
 std::string DescribeStatus(MireStatus status) {
     const char* name = StatusName(status);
     const std::string number = std::to_string(status);
-    return name == nullptr ? number : std::string(name) + " (" + number + ")";
+    if (name == nullptr) return number;
+    return std::string(name) + " (" + number + "): " + MireStatusText(status);
 }
 
 testing::AssertionResult StatusComparison::operator()(const char*, const char*, MireStatus actual,

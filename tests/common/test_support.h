@@ -87,7 +87,8 @@ struct ChildRoleRegistrar {
 
 // Statuses named in failure messages. MireStatus is a plain int32_t, which EXPECT_EQ can only
 // print as a number; EXPECT_STATUS(actual, expected) compares the same way and, when they
-// differ, prints each side as "MIRE_E_TIMEOUT (3)". Messages stream on as after EXPECT_EQ.
+// differ, prints each side as "MIRE_E_TIMEOUT (3): timed out" (its name, its number and
+// MireStatusText's meaning). Messages stream on as after EXPECT_EQ.
 // The expressions are quoted here, before an argument that is a status macro is expanded.
 #define EXPECT_STATUS(actual, expected) \
     EXPECT_PRED_FORMAT2(::testsupport::StatusComparison(#actual, #expected), actual, expected)
@@ -96,7 +97,8 @@ struct ChildRoleRegistrar {
 
 // The name of a status of the layer ("MIRE_E_TIMEOUT"), or nullptr for any other value.
 const char* StatusName(MireStatus status);
-// A status as the failure messages show it: "MIRE_E_TIMEOUT (3)", or the bare number.
+// A status as the failure messages show it: "MIRE_E_TIMEOUT (3): timed out", or the bare
+// number.
 std::string DescribeStatus(MireStatus status);
 
 // The comparison behind EXPECT_STATUS and ASSERT_STATUS, holding the expressions as written.

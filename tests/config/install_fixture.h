@@ -44,6 +44,13 @@ void StoreRegistry(const std::vector<RegistryValue>& values);
 // Removes the products' root key and everything below it.
 void ClearRegistry();
 
+#ifdef _WIN32
+// The two above in one view of the registry (KEY_WOW64_32KEY or KEY_WOW64_64KEY); they use
+// the 32-bit view, where the library reads the products' keys.
+void StoreRegistryView(const std::vector<RegistryValue>& values, uint32_t view);
+void ClearRegistryView(uint32_t view);
+#endif
+
 // Sets (or with nullptr removes) an environment variable where the library's own lookups
 // see it: an empty value is set as empty, not removed.
 void SetVariable(const char* name, const char* value);

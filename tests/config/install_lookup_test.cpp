@@ -318,7 +318,8 @@ TEST_F(InstallLookup, CallerBuffersAndIdentifiers) {
         memset(buffer, 'x', sizeof buffer);
         uint32_t size = capacity;
         const bool fits = capacity > shared.size();
-        EXPECT_EQ(MireReadProductInstallPath(45, 2, buffer, &size), fits ? MIRE_OK : MIRE_E_SYSTEM);
+        EXPECT_STATUS(MireReadProductInstallPath(45, 2, buffer, &size),
+                      fits ? MIRE_OK : MIRE_E_SYSTEM);
         EXPECT_EQ(std::string(buffer), fits ? shared : "");
         EXPECT_EQ(size, fits ? capacity : 0u);
         EXPECT_EQ(buffer[capacity], 'x') << "written past the capacity " << capacity;

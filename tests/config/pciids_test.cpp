@@ -54,4 +54,25 @@ TEST(PciIds, VendorWithoutTheDevice) {
     }
 }
 
+// The raw list is no database: its lines carry no record letters and separate identifier and
+// name with spaces, so a lookup reads the whole file and names nothing.
+TEST(PciIds, TheRawListNamesNothing) {
+    const pciids::Converted& pci = pciids::ConvertedPciIds();
+    if (!pci.ok) GTEST_SKIP() << pci.why;
+    for (const pciids::Combination& c : pciids::Sample(pci.list, 20, 20)) {
+        char vendor[512] = "x";
+        char device[512] = "x";
+        uint32_t vendorSize = sizeof vendor;
+        uint32_t deviceSize = sizeof device;
+        EXPECT_STATUS(
+            MireLookupDeviceNames(c.vendor, c.device, c.subVendor, c.subDevice, pci.source.c_str(),
+                                  vendor, &vendorSize, device, &deviceSize),
+            MIRE_E_NOT_FOUND);
+        EXPECT_STREQ(vendor, "");
+        EXPECT_STREQ(device, "");
+        EXPECT_EQ(vendorSize, 0u);
+        EXPECT_EQ(deviceSize, 0u);
+    }
+}
+
 }  // namespace

@@ -22,6 +22,11 @@ struct SpecialFile {
 // directory on Windows. They stay in place until the program ends.
 const std::vector<SpecialFile>& SpecialFiles();
 
+// How long a reader may take before it counts as hanging. Refusing a special file takes well
+// under a millisecond; the bound only has to tell a wait without end from a loaded machine
+// (several Wine programs at once on two cores).
+inline constexpr std::chrono::seconds kHangBound{10};
+
 // True when `operation` returns within `limit`. One that does not is left running on a
 // thread of its own (the test has failed; the program's end takes it down), so it must own
 // whatever it writes to.

@@ -11,15 +11,12 @@
 namespace {
 
 using specialfiles::AnswersWithin;
-using std::chrono::milliseconds;
-
-constexpr milliseconds kAtOnce{1000};
 
 // The configuration value and the device names read from `path`: the default and "not found"
 // are the only answers for something that is not an ordinary file holding them.
 void ExpectNoEntries(const std::string& path) {
     auto value = std::make_shared<std::string>("<no answer>");
-    EXPECT_TRUE(AnswersWithin(kAtOnce, [path, value] {
+    EXPECT_TRUE(AnswersWithin(specialfiles::kHangBound, [path, value] {
         char* copy = MireReadConfigValue(path.c_str(), "port", "fallback");
         *value = copy != nullptr ? copy : "<null>";
         MireFree(copy);
@@ -27,7 +24,7 @@ void ExpectNoEntries(const std::string& path) {
     EXPECT_EQ(*value, "fallback");
 
     auto status = std::make_shared<MireStatus>(MIRE_OK);
-    EXPECT_TRUE(AnswersWithin(kAtOnce, [path, status] {
+    EXPECT_TRUE(AnswersWithin(specialfiles::kHangBound, [path, status] {
         char vendor[32];
         char device[32];
         uint32_t vendorSize = sizeof vendor;

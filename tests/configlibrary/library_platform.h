@@ -14,7 +14,7 @@ void CheckPlatformProperties(const std::string& directory);
 
 // What a long-running host could see growing if a call or a load leaked: open handles (file
 // descriptors on linux; under Wine, which counts none, the lowest free handle), the lowest
-// free TLS index (win32; 0 on linux), mapped regions (/proc/self/maps on linux; 0 on win32)
+// free TLS index (Windows; 0 on linux), mapped regions (/proc/self/maps on linux; 0 on Windows)
 // and the bytes in use on the heaps.
 struct ProcessUsage {
     int64_t handles = 0;

@@ -212,11 +212,15 @@ TEST(FormatConversions, Integers) {
 
 TEST(FormatConversions, PointersAreWholeAndIntegersAre32BitSlots) {
     if (sizeof(void*) == 8) {
-        Check({R("0x123456789abcdef0|5", "%p|%d",
-                 reinterpret_cast<void*>(static_cast<uintptr_t>(0x123456789abcdef0ull)), 5)});
+        const auto* pointer =
+            reinterpret_cast<void*>(static_cast<uintptr_t>(0x123456789abcdef0ull));
+        Check({R("0x123456789abcdef0|5", "%p|%d", pointer, 5),
+               // Each 32-bit argument sits in a slot of its own between the pointers.
+               R("-1|0x123456789abcdef0|x|ab|7", "%d|%p|%c|%s|%ld", -1, pointer, 'x', "ab", 7)});
     }
     // A 64-bit integer passed for "%lld" is one 32-bit slot: on 32-bit Windows its high half
-    // is the next argument, on 64-bit linux the whole slot is skipped.
+    // is the next argument, on the 64-bit targets (linux and Windows) the whole slot is
+    // skipped.
     char buffer[16];
     EXPECT_EQ(Format(buffer, sizeof buffer, nullptr, "%lld|%d", 0x100000005ll, 7), 3);
     EXPECT_STREQ(buffer, sizeof(void*) == 4 ? "5|1" : "5|7");

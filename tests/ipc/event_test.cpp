@@ -162,7 +162,7 @@ TEST(EventBetweenProcesses, SetReleasesWaitersOfEitherKind) {
         }
         for (auto& child : children)
             EXPECT_EQ(testsupport::WaitProcess(child), 0);
-        EXPECT_EQ(MireWaitEvent(event, 0), manualReset ? MIRE_OK : MIRE_E_TIMEOUT);
+        EXPECT_STATUS(MireWaitEvent(event, 0), manualReset ? MIRE_OK : MIRE_E_TIMEOUT);
         MireCloseEvent(event);
     }
     MireCloseSemaphore(done);

@@ -80,6 +80,7 @@ constexpr const char* kEntries[] = {
     "MireGetVersionMajor",
     "MireGetVersionMinor",
     "MireGetVersionPatch",
+    "MireStatusText",
 };
 
 // Each name is looked up in the shared library's own exports (by its plain name, as other

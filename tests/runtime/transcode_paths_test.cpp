@@ -338,40 +338,42 @@ TEST_P(PathTest, TextsDenseWithPairs) {
     }
 }
 
-// Two pages, the second unreadable: a text placed to end on the first page's last byte or
-// unit shows any read past its terminator as a crash.
+// Readable pages (one, or enough for `bytes`), then an unreadable one: a text placed to end
+// on the last readable byte or unit shows any read past its terminator as a crash.
 class GuardedPages {
   public:
-    GuardedPages() {
+    explicit GuardedPages(size_t bytes = 1) {
 #if defined(_WIN32)
         SYSTEM_INFO info;
         GetSystemInfo(&info);
         page_ = info.dwPageSize;
+        readable_ = (bytes + page_ - 1) / page_ * page_;
         base_ = static_cast<char*>(
-            VirtualAlloc(nullptr, 2 * page_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+            VirtualAlloc(nullptr, readable_ + page_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
         DWORD old = 0;
-        if (base_ != nullptr) VirtualProtect(base_ + page_, page_, PAGE_NOACCESS, &old);
+        if (base_ != nullptr) VirtualProtect(base_ + readable_, page_, PAGE_NOACCESS, &old);
 #else
         page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-        void* block =
-            mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        readable_ = (bytes + page_ - 1) / page_ * page_;
+        void* block = mmap(nullptr, readable_ + page_, PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         base_ = block == MAP_FAILED ? nullptr : static_cast<char*>(block);
-        if (base_ != nullptr) mprotect(base_ + page_, page_, PROT_NONE);
+        if (base_ != nullptr) mprotect(base_ + readable_, page_, PROT_NONE);
 #endif
     }
     ~GuardedPages() {
 #if defined(_WIN32)
         if (base_ != nullptr) VirtualFree(base_, 0, MEM_RELEASE);
 #else
-        if (base_ != nullptr) munmap(base_, 2 * page_);
+        if (base_ != nullptr) munmap(base_, readable_ + page_);
 #endif
     }
     GuardedPages(const GuardedPages&) = delete;
     GuardedPages& operator=(const GuardedPages&) = delete;
 
-    // The end of the readable page.
+    // The end of the readable pages.
     char* end() const {
-        return base_ + page_;
+        return base_ + readable_;
     }
     size_t page() const {
         return page_;
@@ -383,6 +385,7 @@ class GuardedPages {
   private:
     char* base_ = nullptr;
     size_t page_ = 0;
+    size_t readable_ = 0;
 };
 
 TEST_P(PathTest, TerminatorJustBeforeAnUnreadablePage) {
@@ -418,14 +421,128 @@ TEST_P(PathTest, TerminatorJustBeforeAnUnreadablePage) {
     }
 }
 
+// The path against the scalar one on a text in place (in guarded pages): the size query, then
+// the output sizes of Sizes() (for a long text: the size needed, one less, and half of it),
+// each into a buffer that is checked whole.
+template <typename In, typename Out>
+void CheckInPlace(int path, const In* text, std::mt19937& random,
+                  MireStatus (*on)(int, Out*, uint32_t*, const In*), bool longText = false) {
+    uint32_t scalarSize = 7, size = 7;
+    const MireStatus sized = on(transcode::kScalarPath, nullptr, &scalarSize, text);
+    ASSERT_STATUS(on(path, nullptr, &size, text), sized);
+    ASSERT_EQ(size, scalarSize);
+    size_t units = 0;
+    while (text[units] != 0)
+        ++units;
+    const uint32_t needed =
+        sized == MIRE_OK ? scalarSize : static_cast<uint32_t>(units * 3 + 2) * sizeof(Out);
+    const std::vector<uint32_t> sizes = longText
+                                            ? std::vector<uint32_t>{needed, needed - 1, needed / 2}
+                                            : Sizes(random, needed, sizeof(Out));
+    for (uint32_t given : sizes) {
+        std::vector<Out> expected(given / sizeof(Out) + 40, static_cast<Out>(0x5A));
+        std::vector<Out> actual(expected);
+        uint32_t expectedSize = given, actualSize = given;
+        const MireStatus want = on(transcode::kScalarPath, expected.data(), &expectedSize, text);
+        ASSERT_STATUS(on(path, actual.data(), &actualSize, text), want) << given;
+        ASSERT_EQ(actualSize, expectedSize) << given;
+        ASSERT_TRUE(actual == expected) << "output differs with size " << given;
+    }
+}
+
+// Texts of every length up to past 64 units, of each kind of character, so that a text fills
+// the blocks of the short conversions exactly, one unit short and one unit over.
+TEST_P(PathTest, ShortTextsOfEveryLength) {
+    std::mt19937 random(79);
+    const std::u16string kinds[] = {
+        u"a", {0xE9, u'a'}, {0xE9}, {0x65E5, u'a'}, {0xD83D, 0xDE00, u'a'}};
+    for (const std::u16string& kind : kinds) {
+        for (size_t length = 0; length <= 70; ++length) {
+            std::u16string wide;
+            while (wide.size() < length)
+                wide += kind;
+            wide.resize(length);
+            if (!wide.empty() && wide.back() >= 0xD800 && wide.back() < 0xDC00) wide.back() = u'z';
+            CheckWide(wide, random);
+            std::string narrow(length, 'a');
+            if (kind.size() > 1) narrow.replace(length / 2, 0, "\xC3\xA9");
+            CheckNarrow(narrow, random);
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+// Short texts that cross from one page into the next, starting at every place of the last
+// units of the first page: no read may leave the pages, the results are the scalar path's.
+TEST_P(PathTest, ShortTextsAcrossAPage) {
+    std::mt19937 random(77);
+    GuardedPages pages(2 * 4096);
+    ASSERT_TRUE(pages.ok());
+    char* const second = pages.end() - pages.page();
+    for (size_t before = 1; before <= 40; ++before) {
+        for (size_t length :
+             {before, before + 1, before + 7, before + 31, size_t{64}, size_t{70}}) {
+            const std::u16string wide = (before % 2 ? RandomWide(random, length, true)
+                                                    : WideWithoutSurrogates(random, length))
+                                            .substr(0, length);
+            auto* at = reinterpret_cast<MireWChar*>(second) - before;
+            memcpy(at, wide.c_str(), (wide.size() + 1) * sizeof(MireWChar));
+            CheckInPlace<MireWChar, char>(GetParam(), at, random, transcode::Utf16ToUtf8On);
+            const std::string narrow = RandomNarrow(random, length, true).substr(0, length);
+            char* from = second - before;
+            memcpy(from, narrow.c_str(), narrow.size() + 1);
+            CheckInPlace<char, MireWChar>(GetParam(), from, random, transcode::Utf8ToUtf16On);
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+// ASCII runs long enough for the conversions to stream their output, at two alignments,
+// ending before an unreadable page: all ASCII, with another character past the point where
+// streaming starts, or with a fault near the end.
+TEST_P(PathTest, LongAsciiRuns) {
+    std::mt19937 random(78);
+    constexpr size_t kUnits = (size_t{9} << 20) + 3000;
+    GuardedPages pages((kUnits + 8) * sizeof(MireWChar));
+    ASSERT_TRUE(pages.ok());
+    for (size_t shift : {0u, 1u}) {
+        const size_t length = kUnits - shift;
+        for (size_t place : {size_t{0}, (size_t{8} << 20) + 1 + shift, kUnits - 70}) {
+            const bool fault = place == kUnits - 70;
+            auto* wide = reinterpret_cast<MireWChar*>(pages.end()) - length - 1;
+            for (size_t i = 0; i < length; ++i)
+                wide[i] = static_cast<MireWChar>('a' + i % 26);
+            wide[length] = 0;
+            if (place != 0) wide[place] = fault ? 0xD800 : 0xE9;
+            CheckInPlace<MireWChar, char>(GetParam(), wide, random, transcode::Utf16ToUtf8On, true);
+            char* narrow = pages.end() - length - 1;
+            for (size_t i = 0; i < length; ++i)
+                narrow[i] = static_cast<char>('a' + i % 26);
+            narrow[length] = 0;
+            if (place != 0) memcpy(narrow + place, fault ? "\x80" : "\xC3\xA9", fault ? 1 : 2);
+            CheckInPlace<char, MireWChar>(GetParam(), narrow, random, transcode::Utf8ToUtf16On,
+                                          true);
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryPath, PathTest,
                          ::testing::Range(0, static_cast<int>(transcode::kPathCount)),
                          [](const ::testing::TestParamInfo<int>& param) {
                              return std::string(transcode::PathName(param.param));
                          });
 
-// The public operations use the fastest path this processor has.
+// The public operations use the fastest path this processor has. The paths that this
+// processor runs (and so the tests above that ran rather than skipped) are listed.
 TEST(TranscodePaths, PublicOperationsUseTheBestPath) {
+    std::string available;
+    for (int path = 0; path < transcode::kPathCount; ++path) {
+        if (transcode::PathAvailable(path))
+            available += std::string(" ") + transcode::PathName(path);
+    }
+    printf("transcoding paths this processor runs:%s\n", available.c_str());
+    RecordProperty("paths", available);
     const int best = transcode::BestPath();
     EXPECT_TRUE(transcode::PathAvailable(best));
     for (int path = best + 1; path < transcode::kPathCount; ++path)

@@ -322,13 +322,13 @@ TEST(StringConversion, LateFailuresInLongTexts) {
     for (uint32_t given : {0u, 1u, 100u, 601u, 602u, 604u, 4096u}) {
         std::u16string out(given / 2 + 1, u'\0');
         uint32_t size = given;
-        EXPECT_EQ(MireUtf8ToUtf16(out.data(), &size, text.c_str()),
-                  given / 2 >= 300 ? MIRE_E_INVALID_STATE : MIRE_E_BUFFER_TOO_SMALL)
+        EXPECT_STATUS(MireUtf8ToUtf16(out.data(), &size, text.c_str()),
+                      given / 2 >= 300 ? MIRE_E_INVALID_STATE : MIRE_E_BUFFER_TOO_SMALL)
             << given;
         std::string narrow(given + 1, '\0');
         size = given;
-        EXPECT_EQ(MireUtf16ToUtf8(narrow.data(), &size, wide.c_str()),
-                  given >= 300 ? MIRE_E_INVALID_STATE : MIRE_E_BUFFER_TOO_SMALL)
+        EXPECT_STATUS(MireUtf16ToUtf8(narrow.data(), &size, wide.c_str()),
+                      given >= 300 ? MIRE_E_INVALID_STATE : MIRE_E_BUFFER_TOO_SMALL)
             << given;
     }
 }

@@ -1,5 +1,7 @@
+#include <fenv.h>
 #include <locale.h>
 #include <math.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <limits>
@@ -193,6 +195,25 @@ TEST(TextToValue, Doubles) {
     Check({small.c_str(), MIRE_TYPE_DOUBLE, 8, MIRE_OK, Of(125.0), 8});
     EXPECT_EQ(MireWideTextToDouble(u"-0"), 0.0);
     EXPECT_TRUE(signbit(MireWideTextToDouble(u"-0")));
+}
+
+// In a rounding mode other than to nearest a double reads as the C library's reading gives it
+// in that mode, the texts that the layer takes without it included. (An integer text reads as
+// a 64-bit integer, converted as the compiler converts one.)
+TEST(TextToValue, DoublesInAnotherRoundingMode) {
+    const char* const texts[] = {"0.1", "1.5e300", "7e-10", "12345678901234567.5", "2.5e-310"};
+    for (int mode : {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+        for (const char* text : texts) {
+            ASSERT_EQ(fesetround(mode), 0);
+            const double peer = strtod(text, nullptr);
+            double value = 0;
+            uint32_t size = sizeof value;
+            const MireStatus status = MireTextToValue(text, &value, &size, MIRE_TYPE_DOUBLE);
+            fesetround(FE_TONEAREST);
+            EXPECT_STATUS(status, MIRE_OK);
+            EXPECT_EQ(memcmp(&value, &peer, sizeof value), 0) << text << " in mode " << mode;
+        }
+    }
 }
 
 TEST(TextToValue, NamesTextsAndBlocks) {

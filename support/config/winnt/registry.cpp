@@ -13,9 +13,14 @@ const wchar_t* Wide(const MireWChar* text) {
 
 namespace mire::platform {
 
+// The products' keys are read in the registry's 32-bit view, where a 32-bit process finds
+// them: on 64-bit Windows a 64-bit process would otherwise see the other view, so the 32-bit
+// and 64-bit builds would answer differently on one machine. 32-bit Windows has only the one
+// view and ignores the flag.
 void* OpenInstallKey(const MireWChar* keyPath) {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Wide(keyPath), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Wide(keyPath), 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY,
+                      &key) != ERROR_SUCCESS)
         return nullptr;
     return key;
 }

@@ -154,7 +154,7 @@ TEST_F(RegistryFile, SpecialFilesHoldNoKeys) {
         SCOPED_TRACE(file.what);
         installtest::SetVariable("MIRE_REGISTRY_FILE", file.path.c_str());
         auto status = std::make_shared<MireStatus>(MIRE_OK);
-        EXPECT_TRUE(specialfiles::AnswersWithin(std::chrono::milliseconds(1000), [status] {
+        EXPECT_TRUE(specialfiles::AnswersWithin(specialfiles::kHangBound, [status] {
             char buffer[64];
             uint32_t size = sizeof buffer;
             *status = MireReadProductInstallPath(33, 2, buffer, &size);
@@ -162,7 +162,7 @@ TEST_F(RegistryFile, SpecialFilesHoldNoKeys) {
         EXPECT_STATUS(*status, MIRE_E_SYSTEM);
         // The cache loads completely, with nothing in it.
         auto cached = std::make_shared<MireStatus>(MIRE_OK);
-        EXPECT_TRUE(specialfiles::AnswersWithin(std::chrono::milliseconds(1000), [cached] {
+        EXPECT_TRUE(specialfiles::AnswersWithin(specialfiles::kHangBound, [cached] {
             if (MireInitInstallPaths() == 1) {
                 char buffer[64];
                 uint32_t size = sizeof buffer;

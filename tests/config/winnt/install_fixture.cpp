@@ -1,5 +1,6 @@
-// Registry values in the real registry of the test process's own (32-bit) view, environment
-// variables through the system's calls, and file times through SetFileTime.
+// Registry values in the real registry's 32-bit view, where the library reads them in both
+// builds, environment variables through the system's calls, and file times through
+// SetFileTime.
 #include <windows.h>
 
 #include "install_fixture.h"
@@ -16,17 +17,21 @@ std::wstring Widen(const std::string& text) {
 
 }  // namespace
 
-void ClearRegistry() {
-    RegDeleteTreeW(HKEY_LOCAL_MACHINE, kRoot);
-    RegDeleteKeyW(HKEY_LOCAL_MACHINE, kRoot);
+void ClearRegistryView(uint32_t view) {
+    HKEY root = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRoot, 0, KEY_ALL_ACCESS | view, &root) != ERROR_SUCCESS)
+        return;
+    RegDeleteTreeW(root, nullptr);
+    RegCloseKey(root);
+    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kRoot, view, 0);
 }
 
-void StoreRegistry(const std::vector<RegistryValue>& values) {
-    ClearRegistry();
+void StoreRegistryView(const std::vector<RegistryValue>& values, uint32_t view) {
+    ClearRegistryView(view);
     for (const auto& value : values) {
         const std::wstring path = std::wstring(kRoot) + L"\\" + Widen(value.key);
         HKEY key = nullptr;
-        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | view,
                             nullptr, &key, nullptr) != ERROR_SUCCESS)
             continue;
         RegSetValueExW(key, Widen(value.name).c_str(), 0, value.type,
@@ -34,6 +39,14 @@ void StoreRegistry(const std::vector<RegistryValue>& values) {
                        static_cast<DWORD>(value.data.size()));
         RegCloseKey(key);
     }
+}
+
+void ClearRegistry() {
+    ClearRegistryView(KEY_WOW64_32KEY);
+}
+
+void StoreRegistry(const std::vector<RegistryValue>& values) {
+    StoreRegistryView(values, KEY_WOW64_32KEY);
 }
 
 void SetVariable(const char* name, const char* value) {

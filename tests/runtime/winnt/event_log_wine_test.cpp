@@ -36,8 +36,17 @@ MIRE_CHILD_ROLE(report_events) {
     return 0;
 }
 
+// A pointer as Wine traces it, in as many hex digits as a pointer has: "null" or "set".
+std::string Pointer(const std::string& field) {
+    const bool hex =
+        !field.empty() && field.find_first_not_of("0123456789ABCDEFabcdef") == std::string::npos;
+    if (!hex || field.size() != 2 * sizeof(void*)) return "bad pointer " + field;
+    return field.find_first_not_of('0') == std::string::npos ? "null" : "set";
+}
+
 // The calls in Wine's trace, one word each: "register(source)", "report(type,category,id,
-// user,strings,size,data|none)", "text(message)" and "deregister".
+// user,strings,size,data)" with the user and data pointers as "null" or "set",
+// "text(message)" and "deregister".
 std::string TracedCalls(const std::string& trace) {
     std::string calls;
     size_t at = 0;
@@ -59,9 +68,9 @@ std::string TracedCalls(const std::string& trace) {
                 field = line.substr(from, stop - from);
                 from = stop + 1;
             }
-            call = "report(" + fields[1] + "," + fields[2] + "," + fields[3] + "," + fields[4] +
-                   "," + fields[5] + "," + fields[6] + "," +
-                   (fields[8] == "00000000" ? "none" : "data") + ")";
+            call = "report(" + fields[1] + "," + fields[2] + "," + fields[3] + "," +
+                   Pointer(fields[4]) + "," + fields[5] + "," + fields[6] + "," +
+                   Pointer(fields[8]) + ")";
         } else if (size_t text = line.find(":ReportEventW L\""); text != std::string::npos) {
             const std::string message = line.substr(text + 16, line.rfind('"') - text - 16);
             call = "text(" + (message.size() > 16 ? message.substr(0, 16) + "..." : message) + ")";
@@ -87,21 +96,21 @@ TEST(EventLogUnderWine, WhatReachesTheSystem) {
     }
     // Wine ends its lines with LF.
     const std::string expected =
-        "register(mire-test) report(0x0001,0x0007,0x00001234,00000000,0x0001,0x00000003,data) "
+        "register(mire-test) report(0x0001,0x0007,0x00001234,null,0x0001,0x00000003,set) "
         "text(broken) deregister "
-        "register(mire-test) report(0x0002,0x0000,0x00000002,00000000,0x0001,0x00000000,none) "
+        "register(mire-test) report(0x0002,0x0000,0x00000002,null,0x0001,0x00000000,null) "
         "text(careful) deregister "
-        "register(mire-test) report(0x0004,0x0000,0x00000003,00000000,0x0001,0x00000000,none) "
+        "register(mire-test) report(0x0004,0x0000,0x00000003,null,0x0001,0x00000000,null) "
         "text(three) deregister "
-        "register(mire-test) report(0x0010,0x0000,0x00000004,00000000,0x0001,0x00000000,none) "
+        "register(mire-test) report(0x0010,0x0000,0x00000004,null,0x0001,0x00000000,null) "
         "text(audit) deregister "
-        "register(mire-test) report(0x0008,0x0001,0x00000005,00000000,0x0001,0x00000000,none) "
+        "register(mire-test) report(0x0008,0x0001,0x00000005,null,0x0001,0x00000000,null) "
         "text(fine) deregister "
-        "register(mire-test) report(0x0000,0x0000,0x00000006,00000000,0x0001,0x00000000,none) "
+        "register(mire-test) report(0x0000,0x0000,0x00000006,null,0x0001,0x00000000,null) "
         "text(done) deregister "
         "register(mire-test) deregister "
         "register(mire-test) deregister "
-        "register(mire-test) report(0x0004,0x0000,0x00000009,00000000,0x0001,0x00000000,none) "
+        "register(mire-test) report(0x0004,0x0000,0x00000009,null,0x0001,0x00000000,null) "
         "text(mmmmmmmmmmmmmmmm...)";
     // The last call's source was refused before registration: nothing follows its report.
     EXPECT_EQ(TracedCalls(trace), expected + " deregister") << trace;
