@@ -9,6 +9,9 @@
  *
  * Narrow text in this subsystem is in the system's ANSI code page on Windows and in the
  * file system's bytes elsewhere; file names are handed to the system as they stand.
+ *
+ * @see @ref md_docs_config "docs/config.md": how the operations fit together, with an example and
+ * the platforms side by side.
  * @{
  */
 #ifndef MIRE_CONFIG_H
@@ -29,7 +32,7 @@ extern "C" {
  *
  * The registry is HKEY_LOCAL_MACHINE on Windows. Elsewhere it is a registry-export text
  * file, "/etc/mire/registry.reg" or the file that the variable MIRE_REGISTRY_FILE names
- * (the README gives the accepted form); it is read afresh at every lookup.
+ * (docs/config.md gives the accepted form); it is read afresh at every lookup.
  * @{
  */
 
@@ -169,7 +172,7 @@ MIRE_API void MireCloseLock(MireObject* lock);
  */
 
 /** The system's default language identifier: GetSystemDefaultLangID on Windows; elsewhere
- * from the first set and non-empty of LC_ALL, LC_MESSAGES, LANG (see the README). */
+ * from the first set and non-empty of LC_ALL, LC_MESSAGES, LANG (see docs/config.md). */
 MIRE_API uint32_t MireGetSystemLanguageId(void);
 
 /** The identifier's tag, or "en_US" for an identifier without one. */

@@ -17,6 +17,9 @@
  * Narrow text is a zero-terminated byte sequence, UTF-8 unless an operation names a code
  * page; wide text is zero-terminated UTF-16 in MireWChar units. Nothing here keeps state
  * between calls or blocks; every operation may run on any thread, each on its own texts.
+ *
+ * @see @ref md_docs_text "docs/text.md": how the operations fit together, with an example and the
+ * platforms side by side.
  * @{
  */
 #ifndef MIRE_TEXT_H
@@ -31,7 +34,7 @@ extern "C" {
 /**
  * @name Code pages
  * The ANSI code page is GetACP() on Windows and the character set of the process's locale
- * elsewhere (see the README for the mapping). The OEM operations always use code page 437.
+ * elsewhere (docs/text.md gives the mapping). The OEM operations always use code page 437.
  * Sizes are in bytes, terminator included; the whole input is converted with its
  * terminator.
  *
