@@ -11,6 +11,9 @@
  * Statuses: 0 success; -1 the base library could not be loaded, lacks an entry point, or
  * failed its host-information call, its probe or its structure query; 256 the base library
  * has no usable structure table; 272 the structure buffer could not be allocated.
+ *
+ * @see @ref md_docs_configlibrary "docs/configlibrary.md": how the operations fit together, with an
+ * example and the platforms side by side.
  * @{
  */
 #ifndef VYRNCFG_H

@@ -19,6 +19,8 @@
  *    MireFree.
  *  - Timeouts are unsigned 32-bit milliseconds; MIRE_WAIT_FOREVER waits without limit.
  *  - No exception crosses this interface.
+ *
+ * @see @ref md_docs_runtime "docs/runtime.md": the conventions at length, with an example.
  * @{
  */
 #ifndef MIRE_BASE_H

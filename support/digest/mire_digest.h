@@ -4,6 +4,9 @@
  *
  * Message digest: MD5 (RFC 1321, bit-exact) and the hex rendering of a text's digest that
  * the interprocess objects take their system names from.
+ *
+ * @see @ref md_docs_digest "docs/digest.md": how the operations fit together, with an example and
+ * the platforms side by side.
  * @{
  */
 #ifndef MIRE_DIGEST_H

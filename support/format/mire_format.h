@@ -85,6 +85,9 @@
  * Threads. The floating conversion keeps process-wide state, so two calls must never
  * overlap: after MireFormatStartup every call takes the formatter lock for its whole length
  * and any thread may format; without it formatting is for one thread at a time.
+ *
+ * @see @ref md_docs_format "docs/format.md": how the operations fit together, with an example and
+ * the platforms side by side.
  * @{
  */
 #ifndef MIRE_FORMAT_H

@@ -5,6 +5,9 @@
  * Interprocess objects and security: the records of named mutexes, semaphores, shared
  * memory and events, the derived system names under which processes meet on them, the
  * layer's initialisation and the security attributes given to each new system object.
+ *
+ * @see @ref md_docs_ipc "docs/ipc.md": how the operations fit together, with an example and the
+ * platforms side by side.
  * @{
  */
 #ifndef MIRE_IPC_H

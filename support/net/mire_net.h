@@ -24,6 +24,9 @@
  *
  * IPv4 addresses in 32-bit form are in network byte order: the first dotted part is the
  * lowest-addressed byte. Address bytes (4 or 16) are in network byte order too.
+ *
+ * @see @ref md_docs_net "docs/net.md": how the operations fit together, with an example and the
+ * platforms side by side.
  * @{
  */
 #ifndef MIRE_NET_H

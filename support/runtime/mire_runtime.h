@@ -5,6 +5,9 @@
  * Runtime services: UTF-8 and UTF-16 transcoding, the module loader, the version queries,
  * threads and critical sections, event-log reporting, system shutdown and the layer's small
  * entries (console keystroke, clock, thread id, reserved entries).
+ *
+ * @see @ref md_docs_runtime "docs/runtime.md": how the operations fit together, with an example and
+ * the platforms side by side.
  * @{
  */
 #ifndef MIRE_RUNTIME_H

@@ -3,10 +3,10 @@
 
 Starting from the index, every page reachable through internal links is loaded and rendered
 by the browser. A page fails when it does not finish loading, when a file it loads (style,
-script, image) is missing, when a script throws, or when it renders no text. Every internal
-link must name an existing file and, where it has one, an anchor that the rendered target
-page holds. Links that leave the reference are counted, never followed: the check runs
-offline. A screenshot of the index is kept where --screenshot says.
+script, image, embedded object such as a chart) is missing, when a script throws, or when it
+renders no text. Every internal link must name an existing file and, where it has one, an
+anchor that the rendered target page holds. Links that leave the reference are counted, never
+followed: the check runs offline. A screenshot of the index is kept where --screenshot says.
 
 The browser is Debian's chromium (or --browser / $CHROMIUM), driven through the DevTools
 protocol over a pipe, with a fresh profile and no background traffic.
@@ -32,8 +32,9 @@ PAGE_TIMEOUT = 30.0
 PAGE_FACTS = r"""JSON.stringify({
   text: document.body ? document.body.innerText.trim().length : 0,
   links: Array.from(document.querySelectorAll('a[href]'), a => a.href),
-  loads: Array.from(document.querySelectorAll('img[src], script[src], link[rel=stylesheet]'),
-                    e => e.src || e.href),
+  loads: Array.from(document.querySelectorAll(
+                      'img[src], script[src], link[rel=stylesheet], object[data]'),
+                    e => e.src || e.href || e.data),
   anchors: Array.from(document.querySelectorAll('[id], a[name]'), e => e.id || e.name)
 })"""
 
@@ -222,9 +223,11 @@ def self_test(browser_path):
     pages = {
         "index.html": '<p>Index</p><a href="good.html#here">good</a> <a href="gone.html">gone'
                       '</a> <a href="good.html#nowhere">bad anchor</a> <a href="https://example'
-                      '.invalid/">away</a> <a href="javascript:void(0)">js</a>',
+                      '.invalid/">away</a> <a href="javascript:void(0)">js</a> <a href="chart'
+                      '.html">chart</a>',
         "good.html": '<p id="here">Good</p><img src="missing.png"><script>undefinedCall()'
                      '</script>',
+        "chart.html": '<p>Chart</p><object type="image/svg+xml" data="missing.svg"></object>',
     }
     for name, body in pages.items():
         with open(os.path.join(site, name), "w") as out:
@@ -235,7 +238,8 @@ def self_test(browser_path):
         shutil.rmtree(site)
     expected = ["good.html: a load failed", "good.html: a script threw",
                 "good.html: loads a missing file", "index.html: links to a missing page gone.html",
-                "index.html: links to a missing anchor good.html#nowhere"]
+                "index.html: links to a missing anchor good.html#nowhere",
+                "chart.html: a load failed", "chart.html: loads a missing file"]
     missing = [e for e in expected if not any(f.startswith(e) for f in faults)]
     extra = [f for f in faults if not any(f.startswith(e) for e in expected)]
     for line in missing:
