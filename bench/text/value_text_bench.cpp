@@ -150,7 +150,7 @@ BENCHMARK(PeerDouble)->Name("peer/strtod_1000");
 MIRE_BENCH_RATIO("ours/bytes_to_hex_4096", "peer/table_loop_std_string_4096",
                  "a table loop into a std::string");
 MIRE_BENCH_RATIO("ours/hex_dump_4096", "peer/dump_table_loop_std_string_4096",
-                 "a dump's table loop into a std::string");
+                 "a table loop writing the same dump into a std::string");
 MIRE_BENCH_RATIO("ours/text_to_int32_1000", "peer/strtol_1000", "strtol");
 MIRE_BENCH_RATIO("ours/text_to_double_1000", "peer/strtod_1000", "strtod");
 
