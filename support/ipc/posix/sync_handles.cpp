@@ -1,5 +1,5 @@
-// The helpers that the linux mutexes, semaphores and events share. Sections: thread ids;
-// deadlines and futexes; object handles; robust mutexes.
+// The helpers that the linux mutexes, semaphores and events share. Sections: thread ids and
+// robust lists; deadlines and futexes; object handles; robust mutexes.
 #include "sync_handles.h"
 
 #include <errno.h>
@@ -13,7 +13,7 @@
 
 namespace mire::platform {
 
-// ---- Thread ids ----
+// ---- Thread ids and robust lists ----
 
 // The kernel's id of the calling thread, asked once per thread. A child made by fork starts
 // with its parent's cached values, so the fork handler forgets them.
@@ -21,17 +21,32 @@ __attribute__((tls_model("initial-exec"))) constinit thread_local uint32_t cache
 
 namespace sync {
 
-__attribute__((tls_model("initial-exec"))) constinit thread_local uint64_t threadKey = 0;
+__attribute__((tls_model("initial-exec"))) constinit thread_local RobustHead* robustHead = nullptr;
 
 namespace {
 
+// The head registered for a thread that the C library started without one: the link before
+// it stands where the C library keeps its own, for the first node's link back.
+struct OwnHead {
+    void* previous;
+    RobustHead head;
+};
+__attribute__((tls_model("initial-exec"))) constinit thread_local OwnHead ownHead{};
+
 void ForgetThreadId() {
     cachedThreadId = 0;
-    threadKey = 0;
+    robustHead = nullptr;
+    namedExtraTakes = 0;
 }
+
+pthread_once_t forkHandlerOnce = PTHREAD_ONCE_INIT;
 
 void RegisterForkHandler() {
     pthread_atfork(nullptr, nullptr, ForgetThreadId);
+}
+
+void WatchForks() {
+    pthread_once(&forkHandlerOnce, RegisterForkHandler);
 }
 
 }  // namespace
@@ -39,20 +54,28 @@ void RegisterForkHandler() {
 }  // namespace sync
 
 uint32_t FetchThreadId() {
-    static pthread_once_t once = PTHREAD_ONCE_INIT;
-    pthread_once(&once, sync::RegisterForkHandler);
+    sync::WatchForks();
     const auto id = static_cast<uint32_t>(gettid());
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const uint64_t nanoseconds =
-        static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
-    const auto stamp = static_cast<uint32_t>(nanoseconds ^ (nanoseconds >> 32));
-    sync::threadKey = static_cast<uint64_t>(stamp) << 32 | id;
     cachedThreadId = id;
     return id;
 }
 
 namespace sync {
+
+RobustHead* FetchRobustHead() {
+    WatchForks();
+    RobustHead* head = nullptr;
+    size_t length = 0;
+    if (syscall(SYS_get_robust_list, 0, &head, &length) != 0) head = nullptr;
+    if (head == nullptr) {
+        ownHead.head = {&ownHead.head.list, -kNodeOffset, nullptr};
+        if (syscall(SYS_set_robust_list, &ownHead.head, sizeof ownHead.head) != 0) return nullptr;
+        head = &ownHead.head;
+    }
+    if (head->futexOffset != -kNodeOffset) return nullptr;
+    robustHead = head;
+    return head;
+}
 
 // ---- Deadlines and futexes ----
 
@@ -86,11 +109,33 @@ int Scope(bool shared) {
     return shared ? 0 : FUTEX_PRIVATE_FLAG;
 }
 
+// How long one sleep on the second word lasts where futex_waitv is missing.
+constexpr uint32_t kWaitEitherSliceMs = 10;
+
 }  // namespace
 
 void FutexWait(uint32_t* word, uint32_t expected, Deadline& deadline, bool shared) {
     syscall(SYS_futex, word, FUTEX_WAIT_BITSET | Scope(shared), expected, deadline.Absolute(),
             nullptr, FUTEX_BITSET_MATCH_ANY);
+}
+
+void FutexWaitEither(uint32_t* first, uint32_t firstExpected, uint32_t* second,
+                     uint32_t secondExpected, Deadline& deadline, bool shared) {
+    static std::atomic<bool> unsupported{false};
+    if (!unsupported.load(std::memory_order_relaxed)) {
+        const uint32_t flags = FUTEX_32 | (shared ? 0 : FUTEX_PRIVATE_FLAG);
+        futex_waitv waiters[2] = {
+            {firstExpected, reinterpret_cast<uintptr_t>(first), flags, 0},
+            {secondExpected, reinterpret_cast<uintptr_t>(second), flags, 0},
+        };
+        if (syscall(SYS_futex_waitv, waiters, 2, 0, deadline.Absolute(), CLOCK_MONOTONIC) >= 0 ||
+            errno != ENOSYS)
+            return;
+        unsupported.store(true, std::memory_order_relaxed);
+    }
+    if (Atomic(*first).load(std::memory_order_relaxed) != firstExpected) return;
+    Deadline slice(kWaitEitherSliceMs);
+    FutexWait(second, secondExpected, slice, shared);
 }
 
 void FutexWakeOne(uint32_t* word, bool shared) {
