@@ -42,8 +42,8 @@ class SystemMutex {
     explicit SystemMutex(const std::string& name)
         : record_(MireBuildObjectName(name.c_str(), wide_, sizeof wide_, sizeof(MireObject),
                                       MIRE_OBJECT_MUTEX)) {
-        opened_ = record_ != nullptr &&
-                  mire::platform::OpenSystemMutex(record_->name, wide_, &slot_);
+        opened_ =
+            record_ != nullptr && mire::platform::OpenSystemMutex(record_->name, wide_, &slot_);
     }
     ~SystemMutex() {
         if (opened_) mire::platform::CloseSystemMutex(&slot_, false);
@@ -109,9 +109,8 @@ TEST_P(KilledAfterGrant, GrantGoesWithTheWaiter) {
     int unreported = 0;
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        testsupport::StartedProcess waiter =
-            testsupport::StartChild("killed_taker", {handoff::KindName(kind), name, readyName,
-                                                     doneName});
+        testsupport::StartedProcess waiter = testsupport::StartChild(
+            "killed_taker", {handoff::KindName(kind), name, readyName, doneName});
         ASSERT_EQ(MireWaitSemaphore(ready, kLong), MIRE_OK);
         ipctest::SleepMs(handoff::kSettleMs);
         const uint32_t delay = round % 2 == 0 ? 0 : random() % 1000;
@@ -230,8 +229,7 @@ class Workers {
     // Starts a process in the role and waits until it says it runs.
     [[nodiscard]] testsupport::StartedProcess Start(const char* role, int index) {
         testsupport::StartedProcess child = testsupport::StartChild(
-            role, {handoff::KindName(kind_), name_, readyName_, boardName_,
-                   std::to_string(index)});
+            role, {handoff::KindName(kind_), name_, readyName_, boardName_, std::to_string(index)});
         if (MireWaitSemaphore(ready_, kLong) != MIRE_OK) testsupport::KillProcess(child);
         return child;
     }

@@ -37,8 +37,8 @@ struct Board {
     uint32_t taken;  // takes reported so far
     uint32_t round;  // the releasing process's current round
     uint32_t stop;
-    uint32_t counter;  // what workers count under a mutex
-    uint32_t inside;   // workers inside the mutex at once, beyond one
+    uint32_t counter;                // what workers count under a mutex
+    uint32_t inside;                 // workers inside the mutex at once, beyond one
     uint32_t order[kMaxWaiters];     // waiter index by order of taking
     uint32_t takenAt[kMaxWaiters];   // each waiter's: the round when it took
     uint32_t afterOwn[kMaxWaiters];  // each mutex waiter's: its own 0-wait after its release
