@@ -61,22 +61,26 @@ MIRE_CHILD_ROLE(handoff_waiter) {
     MireObject* done = MireOpenSemaphore(args.at(3).c_str());
     BoardHolder board(args.at(4), false);
     const int index = ipctest::Number(args.at(5));
-    if (object == nullptr || ready == nullptr || done == nullptr || board.get() == nullptr)
-        return 2;
-    MirePostSemaphore(ready, 1, nullptr);
-    if (Take(kind, object, kLong) != MIRE_OK) return 3;
-    RecordTake(board.get(), index);
-    if (kind == Kind::kMutex) {
-        MireUnlockMutex(object);
-        const MireStatus again = MireLockMutex(object, 0);
-        Shared(board.get()->afterOwn[index]).store(static_cast<uint32_t>(again));
-        if (again == MIRE_OK) MireUnlockMutex(object);
+    int result = 2;
+    if (object != nullptr && ready != nullptr && done != nullptr && board.get() != nullptr) {
+        MirePostSemaphore(ready, 1, nullptr);
+        result = 3;
+        if (Take(kind, object, kLong) == MIRE_OK) {
+            result = 0;
+            RecordTake(board.get(), index);
+            if (kind == Kind::kMutex) {
+                MireUnlockMutex(object);
+                const MireStatus again = MireLockMutex(object, 0);
+                Shared(board.get()->afterOwn[index]).store(static_cast<uint32_t>(again));
+                if (again == MIRE_OK) MireUnlockMutex(object);
+            }
+            MirePostSemaphore(done, 1, nullptr);
+        }
     }
-    MirePostSemaphore(done, 1, nullptr);
     MireCloseSemaphore(done);
     MireCloseSemaphore(ready);
     Close(kind, object);
-    return 0;
+    return result;
 }
 
 }  // namespace handoff

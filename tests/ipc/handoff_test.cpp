@@ -176,16 +176,24 @@ MIRE_CHILD_ROLE(pool_waiter) {
     MireObject* ready = MireOpenSemaphore(args.at(2).c_str());
     MireObject* done = MireOpenSemaphore(args.at(3).c_str());
     handoff::BoardHolder board(args.at(4), false);
-    if (semaphore == nullptr || turn == nullptr || ready == nullptr || done == nullptr ||
-        board.get() == nullptr)
-        return 2;
-    for (;;) {
-        if (MireWaitSemaphore(turn, 60000) != MIRE_OK) return 3;
-        if (Shared(board.get()->stop).load() != 0) return 0;
-        MirePostSemaphore(ready, 1, nullptr);
-        if (MireWaitSemaphore(semaphore, kLong) != MIRE_OK) return 3;
-        MirePostSemaphore(done, 1, nullptr);
+    int result = 2;
+    if (semaphore != nullptr && turn != nullptr && ready != nullptr && done != nullptr &&
+        board.get() != nullptr) {
+        for (result = 0; result == 0;) {
+            if (MireWaitSemaphore(turn, 60000) != MIRE_OK) {
+                result = 3;
+            } else if (Shared(board.get()->stop).load() != 0) {
+                break;
+            } else {
+                MirePostSemaphore(ready, 1, nullptr);
+                if (MireWaitSemaphore(semaphore, kLong) != MIRE_OK) result = 3;
+                MirePostSemaphore(done, 1, nullptr);
+            }
+        }
     }
+    for (MireObject* object : {done, ready, turn, semaphore})
+        MireCloseSemaphore(object);
+    return result;
 }
 
 TEST(SemaphoreHandoff, PostOfNWithMWaitersReleasesMinAndCountsTheRest) {

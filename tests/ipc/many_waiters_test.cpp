@@ -72,16 +72,16 @@ MIRE_CHILD_ROLE(crowd_waiter) {
     Crowd crowd{MireOpenEvent(args.at(0).c_str()),     MireOpenSemaphore(args.at(1).c_str()),
                 MireOpenMutex(args.at(2).c_str()),     MireOpenSemaphore(args.at(3).c_str()),
                 MireOpenSemaphore(args.at(4).c_str()), board.get()};
-    if (crowd.event == nullptr || crowd.semaphore == nullptr || crowd.mutex == nullptr ||
-        crowd.ready == nullptr || crowd.done == nullptr || crowd.board == nullptr)
-        return 100;
-    const int failed = WaitThroughStages(crowd);
+    int result = 100;
+    if (crowd.event != nullptr && crowd.semaphore != nullptr && crowd.mutex != nullptr &&
+        crowd.ready != nullptr && crowd.done != nullptr && crowd.board != nullptr)
+        result = WaitThroughStages(crowd);
     MireCloseSemaphore(crowd.done);
     MireCloseSemaphore(crowd.ready);
     MireCloseMutex(crowd.mutex);
     MireCloseSemaphore(crowd.semaphore);
     MireCloseEvent(crowd.event);
-    return failed;
+    return result;
 }
 
 // The crowd's objects, made for a test and closed after it.

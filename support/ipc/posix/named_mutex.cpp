@@ -127,19 +127,19 @@ Woke SleepArmed(NamedMutex* state, RobustHead* head, Waiter* mine, Deadline& dea
         if (WordOf(mine) == kGranted) {
             // The grant is this waiter's, also past its deadline: the word names it, or has no
             // owner (the granter died before writing it), or is about to be written.
-            if (Owner(seen) == self || (Owner(seen) == 0 && Word(state).compare_exchange_strong(
-                                                                seen, self | (seen & kWaitersBit),
-                                                                std::memory_order_acquire))) {
-                *abandoned = (mine->note & kGrantAbandoned) != 0 || (seen & kOwnerDied) != 0;
-                LinkNode(head, node);
-                SetPending(head, nullptr);
-                return Woke::kOwner;
-            }
-            if (Owner(seen) != 0) {
+            const uint32_t owner = Owner(seen);
+            if (owner != self && owner != 0) {
                 Deadline forever(MIRE_WAIT_FOREVER);
                 FutexWaitEither(&state->word, seen, &mine->word, kGranted, forever, true);
+                continue;
             }
-            continue;
+            if (owner == 0 && !Word(state).compare_exchange_strong(
+                                  seen, self | (seen & kWaitersBit), std::memory_order_acquire))
+                continue;
+            *abandoned = (mine->note & kGrantAbandoned) != 0 || (seen & kOwnerDied) != 0;
+            LinkNode(head, node);
+            SetPending(head, nullptr);
+            return Woke::kOwner;
         }
         const bool expired = deadline.Expired();
         if (Owner(seen) == 0 || expired) {
