@@ -43,6 +43,13 @@ void DiscardToken(MutexRecord* record) {
     }
 }
 
+// Releases the system mutex off the paths that lock or unlock as asked: a lock that fails
+// after the system's wait succeeded, an unlock by a thread that does not hold it through this
+// record. Kept out of line so that those paths stay short.
+__attribute__((noinline)) bool ReleaseOffPath(MutexRecord* record, uint32_t self) {
+    return mire::platform::ReleaseSystemMutex(&record->mutex, self);
+}
+
 // Starts a record over a system mutex: no token, the calling thread as owner, held by none.
 MireObject* FinishRecord(mire::ipc::RecordHolder<MutexRecord>& holder) {
     MutexRecord* record = holder.get();
@@ -106,7 +113,7 @@ MireStatus MireLockMutex(MireObject* object, uint32_t timeout) {
         const bool forever = timeout == MIRE_WAIT_FOREVER;
         const WaitResult token = mire::platform::WaitToken(&record->token, forever ? 0 : timeout);
         if (token != WaitResult::kAcquired) {
-            mire::platform::ReleaseSystemMutex(&record->mutex, self);
+            ReleaseOffPath(record, self);
             if (token != WaitResult::kTimedOut) return MIRE_E_SYSTEM;
             return forever ? MIRE_E_INVALID_STATE : MIRE_E_TIMEOUT;
         }
@@ -118,7 +125,7 @@ MireStatus MireLockMutex(MireObject* object, uint32_t timeout) {
         // The token never leaves the process and has no name: it gets the default security
         // rather than attributes built, from the heap, at every hand-over between threads.
         if (!mire::platform::CreateToken(&record->token, kTokenMaximum)) {
-            mire::platform::ReleaseSystemMutex(&record->mutex, self);
+            ReleaseOffPath(record, self);
             return MIRE_E_NO_MEMORY;
         }
         record->hasToken = true;
@@ -136,7 +143,7 @@ MireStatus MireUnlockMutex(MireObject* object) {
     if (LoadHolder(record) != self) {
         // Not held through this record by this thread: the token is not this thread's to
         // post. The system decides (it refuses a thread that does not hold the mutex).
-        return mire::platform::ReleaseSystemMutex(&record->mutex, self) ? MIRE_OK : MIRE_E_SYSTEM;
+        return ReleaseOffPath(record, self) ? MIRE_OK : MIRE_E_SYSTEM;
     }
     mire::platform::PostToken(&record->token);
     StoreHolder(record, 0);

@@ -64,7 +64,7 @@ inline std::atomic_ref<uint32_t> Word(PrivateMutex* state) {
 // While the process has one thread, no other can touch the word (and starting one orders
 // memory), so the word is read and written without a locked instruction, as the C library's
 // own mutexes do; otherwise a compare-and-swap takes it and another gives it back.
-inline bool TakeFree(PrivateMutex* state, uint32_t* seen, uint32_t self) {
+[[gnu::always_inline]] inline bool TakeFree(PrivateMutex* state, uint32_t* seen, uint32_t self) {
     if (__libc_single_threaded) {
         *seen = Word(state).load(std::memory_order_relaxed);
         if (*seen != 0) return false;
@@ -76,7 +76,7 @@ inline bool TakeFree(PrivateMutex* state, uint32_t* seen, uint32_t self) {
 }
 
 // Frees a word nobody waits for; false when waiters are marked, for the hand-off.
-inline bool GiveBack(PrivateMutex* state, uint32_t self) {
+[[gnu::always_inline]] inline bool GiveBack(PrivateMutex* state, uint32_t self) {
     if (__libc_single_threaded) {
         if (Word(state).load(std::memory_order_relaxed) != self) return false;
         Word(state).store(0, std::memory_order_relaxed);
@@ -86,7 +86,8 @@ inline bool GiveBack(PrivateMutex* state, uint32_t self) {
                                                std::memory_order_relaxed);
 }
 
-inline WaitResult LockPrivate(PrivateMutex* state, uint32_t timeout, uint32_t self) {
+[[gnu::always_inline]] inline WaitResult LockPrivate(PrivateMutex* state, uint32_t timeout,
+                                                     uint32_t self) {
     if (!endWatched && !WatchThreadEnd()) return WaitResult::kFailed;
     uint32_t seen = 0;
     WaitResult result = WaitResult::kAcquired;
@@ -105,7 +106,7 @@ inline WaitResult LockPrivate(PrivateMutex* state, uint32_t timeout, uint32_t se
     return result;
 }
 
-inline bool ReleasePrivate(PrivateMutex* state, uint32_t self) {
+[[gnu::always_inline]] inline bool ReleasePrivate(PrivateMutex* state, uint32_t self) {
     if ((Word(state).load(std::memory_order_relaxed) & kHolderMask) != self) return false;
     if (--state->depth > 0) return true;
     if (state->previous != nullptr) {
@@ -118,7 +119,8 @@ inline bool ReleasePrivate(PrivateMutex* state, uint32_t self) {
     return true;
 }
 
-inline WaitResult LockNamed(NamedMutex* state, uint32_t timeout, uint32_t self) {
+[[gnu::always_inline]] inline WaitResult LockNamed(NamedMutex* state, uint32_t timeout,
+                                                   uint32_t self) {
     RobustHead* head = ThreadRobustHead();
     if (head == nullptr) return WaitResult::kFailed;
     void** node = NodeOf(&state->word);
@@ -135,7 +137,7 @@ inline WaitResult LockNamed(NamedMutex* state, uint32_t timeout, uint32_t self) 
     return LockNamedContended(state, seen, timeout, self);
 }
 
-inline bool ReleaseNamed(NamedMutex* state, uint32_t self) {
+[[gnu::always_inline]] inline bool ReleaseNamed(NamedMutex* state, uint32_t self) {
     if (namedExtraTakes != 0 && GiveBackNamedTake(state, self)) return true;
     std::atomic_ref<uint32_t> word(state->word);
     if (word.load(std::memory_order_relaxed) == self) {
@@ -159,13 +161,15 @@ inline bool ReleaseNamed(NamedMutex* state, uint32_t self) {
 
 }  // namespace sync
 
-inline WaitResult WaitSystemMutex(const MutexSlot* mutex, uint32_t timeout, uint32_t self) {
+// Inlined whatever the compiler's count: they are the uncontended lock and release.
+[[gnu::always_inline]] inline WaitResult WaitSystemMutex(const MutexSlot* mutex, uint32_t timeout,
+                                                         uint32_t self) {
     if (mutex->named)
         return sync::LockNamed(static_cast<sync::NamedMutex*>(mutex->lock), timeout, self);
     return sync::LockPrivate(static_cast<sync::PrivateMutex*>(mutex->lock), timeout, self);
 }
 
-inline bool ReleaseSystemMutex(const MutexSlot* mutex, uint32_t self) {
+[[gnu::always_inline]] inline bool ReleaseSystemMutex(const MutexSlot* mutex, uint32_t self) {
     if (mutex->named) return sync::ReleaseNamed(static_cast<sync::NamedMutex*>(mutex->lock), self);
     return sync::ReleasePrivate(static_cast<sync::PrivateMutex*>(mutex->lock), self);
 }
