@@ -3,8 +3,9 @@
 // process-shared pthread mutex and a process-shared POSIX semaphore, in shared memory. Ours
 // hands each release to the process waiting for it, so the two take turns, and each release
 // costs a wake and a switch to the other process; the peers leave a released object free, so
-// the releaser mostly takes it straight back and the other waits. The time is per take and
-// release of this process; "turns" counts the other process's takes per take of this one.
+// whichever process comes first takes it, often the releaser again. The time is per take and
+// release of this process; "switches" is the share of all takes, of both processes, that
+// followed a take by the other one (1 when they take turns).
 #include <pthread.h>
 #include <semaphore.h>
 #include <sys/mman.h>
@@ -22,14 +23,24 @@
 
 namespace {
 
-// What both processes see: the peer objects, the other process's takes and the stop flag.
+// What both processes see: the peer objects, the takes counted under the object taken, and
+// the start and stop flags.
 struct SharedPage {
     pthread_mutex_t mutex;
     sem_t semaphore;
-    std::atomic<uint64_t> otherTakes;
+    uint64_t takes;
+    uint64_t switches;
+    uint32_t lastTaker;
     std::atomic<uint32_t> started;
     std::atomic<uint32_t> stop;
 };
+
+// Counts a take by `taker`, while it holds the object.
+void CountTake(SharedPage* page, uint32_t taker) {
+    ++page->takes;
+    if (page->lastTaker != taker) ++page->switches;
+    page->lastTaker = taker;
+}
 
 // The pair of calls both processes make on one object.
 struct Ops {
@@ -38,10 +49,12 @@ struct Ops {
     virtual void Give() = 0;
 };
 
-// Runs the loop in a child process and in the benchmark, and reports the turns.
+// Runs the loop in a child process and in the benchmark, and reports the switches.
 void TakingTurns(benchmark::State& state, SharedPage* page, Ops* (*openInChild)(SharedPage*),
                  Ops* ours) {
-    page->otherTakes = 0;
+    page->takes = 0;
+    page->switches = 0;
+    page->lastTaker = 0;
     page->started = 0;
     page->stop = 0;
     const pid_t child = fork();
@@ -50,7 +63,7 @@ void TakingTurns(benchmark::State& state, SharedPage* page, Ops* (*openInChild)(
         page->started = 1;
         while (page->stop.load(std::memory_order_relaxed) == 0) {
             ops->Take();
-            page->otherTakes.fetch_add(1, std::memory_order_relaxed);
+            CountTake(page, 2);
             ops->Give();
         }
         delete ops;
@@ -58,15 +71,18 @@ void TakingTurns(benchmark::State& state, SharedPage* page, Ops* (*openInChild)(
     }
     while (page->started.load() == 0)
         sched_yield();
-    const uint64_t before = page->otherTakes.load();
     for (auto _ : state) {
         ours->Take();
+        CountTake(page, 1);
         ours->Give();
     }
-    const uint64_t other = page->otherTakes.load() - before;
+    // Read, and the child stopped, while this process holds the object.
+    ours->Take();
+    const double share = static_cast<double>(page->switches) / static_cast<double>(page->takes);
     page->stop = 1;
+    ours->Give();
     waitpid(child, nullptr, 0);
-    state.counters["turns"] = static_cast<double>(other) / static_cast<double>(state.iterations());
+    state.counters["switches"] = share;
 }
 
 std::string ObjectName(const char* what) {

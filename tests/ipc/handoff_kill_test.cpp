@@ -22,12 +22,20 @@ using handoff::kLong;
 using handoff::Shared;
 using mire::platform::WaitResult;
 
-std::mt19937 SeededRandom(std::string* seedText) {
-    const auto seed =
-        static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    *seedText = "seed " + std::to_string(seed);
-    return std::mt19937(seed);
-}
+// Random numbers seeded from the clock; a failure in the scope of one shows its seed.
+class TracedRandom {
+  public:
+    TracedRandom()
+        : seed_(static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count())),
+          trace_(__FILE__, __LINE__, "seed " + std::to_string(seed_)),
+          engine_(seed_) {}
+    uint32_t operator()() { return engine_(); }
+
+  private:
+    uint32_t seed_;
+    testing::ScopedTrace trace_;
+    std::mt19937 engine_;
+};
 
 void SpinMicroseconds(uint32_t microseconds) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(microseconds);
@@ -102,9 +110,7 @@ TEST_P(KilledAfterGrant, GrantGoesWithTheWaiter) {
         ASSERT_TRUE(mutex.ok());
         ASSERT_EQ(mutex.Take(0), WaitResult::kAcquired);
     }
-    std::string seed;
-    std::mt19937 random = SeededRandom(&seed);
-    SCOPED_TRACE(seed);
+    TracedRandom random;
     constexpr int kRounds = 10;
     int unreported = 0;
     for (int round = 0; round < kRounds; ++round) {
@@ -276,9 +282,7 @@ TEST(HandoffUnderKills, KilledChurnersLeaveTheMutexExcludingAndMoving) {
     Workers workers(Kind::kMutex);
     ASSERT_TRUE(workers.ok());
     ASSERT_TRUE(workers.StartWorkers(kWorkers));
-    std::string seed;
-    std::mt19937 random = SeededRandom(&seed);
-    SCOPED_TRACE(seed);
+    TracedRandom random;
     for (int kill = 0; kill < 8; ++kill) {
         testsupport::StartedProcess churner = workers.Start("mutex_churner", 0);
         ASSERT_TRUE(churner.running);
@@ -304,9 +308,7 @@ TEST(HandoffUnderTimeouts, TimedOutWaitsTakeNothing) {
         Workers workers(kind);
         ASSERT_TRUE(workers.ok());
         ASSERT_TRUE(workers.StartWorkers(kWorkers));
-        std::string seed;
-        std::mt19937 random = SeededRandom(&seed);
-        SCOPED_TRACE(seed);
+        TracedRandom random;
         constexpr uint32_t kGiven = 400;
         uint32_t own = 0;
         for (uint32_t i = 0; i < kGiven; ++i) {

@@ -39,9 +39,9 @@ bool InitEvent(void* memory, const void* context) {
 
 void* MakeEvent(const char* name, bool create, const MireSecurityAttributes* attributes,
                 const EventSetup* setup) {
-    return sync::MakeObjectOfSize(name, MIRE_OBJECT_EVENT, create,
-                                  sync::StateBytes<EventState>(name != nullptr), attributes,
-                                  InitEvent, setup);
+    return sync::MakeObject(name, MIRE_OBJECT_EVENT, create,
+                            sync::StateBytes<EventState>(name != nullptr), attributes, InitEvent,
+                            setup);
 }
 
 // Under the lock: takes the signalled state as an arriving waiter does.
@@ -83,23 +83,15 @@ WaitResult WaitSystemEvent(void* event, uint32_t timeout) {
     Waiter* waiter = sync::Enqueue(queue, &node, CurrentThreadId(), sync::kWaiting);
     if (waiter == nullptr) return WaitResult::kFailed;
     lock.Unlock();
-
-    for (;;) {
-        sync::Sleep(queue, waiter, sync::kWaiting, deadline);
-        const bool granted = sync::WordOf(waiter) == sync::kGranted;
-        if (!granted && !deadline.Expired()) continue;
-        // A granted unnamed waiter is out of the queue already.
-        if (granted && queue->shared == 0) return WaitResult::kAcquired;
-        if (!lock.Lock()) {
-            sync::DequeueUnlocked(queue, waiter);
-            return granted ? WaitResult::kAcquired : WaitResult::kFailed;
-        }
-        // A grant made after the deadline passed, but before the lock, is still this waiter's:
-        // the set that made it counted it as released.
-        const bool released = sync::WordOf(waiter) == sync::kGranted;
-        sync::Dequeue(queue, waiter);
-        return released ? WaitResult::kAcquired : WaitResult::kTimedOut;
+    switch (sync::AwaitGrant(queue, lock, waiter, deadline)) {
+        case sync::Outcome::kReleased:
+            return WaitResult::kAcquired;
+        case sync::Outcome::kTimedOut:
+            return WaitResult::kTimedOut;
+        case sync::Outcome::kFailed:
+            break;
     }
+    return WaitResult::kFailed;
 }
 
 bool SetSystemEvent(void* event) {

@@ -198,9 +198,8 @@ bool FillMutexSlot(void* handle, MutexSlot* mutex) {
 // leaves no named mutex to be had.
 void* MakeNamed(const char* name, bool create, const MireSecurityAttributes* attributes) {
     if (sync::ThreadRobustHead() == nullptr) return nullptr;
-    return sync::MakeObjectOfSize(name, MIRE_OBJECT_MUTEX, create,
-                                  sync::StateBytes<NamedMutex>(true), attributes, InitNamed,
-                                  nullptr);
+    return sync::MakeObject(name, MIRE_OBJECT_MUTEX, create, sync::StateBytes<NamedMutex>(true),
+                            attributes, InitNamed, nullptr);
 }
 
 }  // namespace
@@ -208,10 +207,10 @@ void* MakeNamed(const char* name, bool create, const MireSecurityAttributes* att
 bool CreateSystemMutex(const char* name, const MireWChar*, const MireSecurityAttributes* attributes,
                        MutexSlot* mutex) {
     if (name != nullptr) return FillMutexSlot(MakeNamed(name, true, attributes), mutex);
-    return FillMutexSlot(sync::MakeObjectOfSize(nullptr, MIRE_OBJECT_MUTEX, true,
-                                                sync::StateBytes<PrivateMutex>(false), nullptr,
-                                                InitPrivate, nullptr),
-                         mutex);
+    return FillMutexSlot(
+        sync::MakeObject(nullptr, MIRE_OBJECT_MUTEX, true, sync::StateBytes<PrivateMutex>(false),
+                         nullptr, InitPrivate, nullptr),
+        mutex);
 }
 
 bool OpenSystemMutex(const char* name, const MireWChar*, MutexSlot* mutex) {

@@ -47,9 +47,9 @@ bool InitSemaphore(void* memory, const void* context) {
 
 void* MakeSemaphore(const char* name, bool create, const MireSecurityAttributes* attributes,
                     const SemaphoreSetup* setup) {
-    return sync::MakeObjectOfSize(name, MIRE_OBJECT_SEMAPHORE, create,
-                                  sync::StateBytes<SemaphoreState>(name != nullptr), attributes,
-                                  InitSemaphore, setup);
+    return sync::MakeObject(name, MIRE_OBJECT_SEMAPHORE, create,
+                            sync::StateBytes<SemaphoreState>(name != nullptr), attributes,
+                            InitSemaphore, setup);
 }
 
 std::atomic_ref<uint32_t> Count(SemaphoreState* state) {
@@ -99,22 +99,16 @@ WaitResult WaitQueued(SemaphoreState* state, uint32_t timeout) {
         return WaitResult::kFailed;
     }
     lock.Unlock();
-
-    for (;;) {
-        sync::Sleep(queue, waiter, sync::kWaiting, deadline);
-        const bool granted = sync::WordOf(waiter) == sync::kGranted;
-        if (!granted && !deadline.Expired()) continue;
-        if (granted && queue->shared == 0) return WaitResult::kAcquired;
-        if (!lock.Lock()) {
-            sync::DequeueUnlocked(queue, waiter);
-            return granted ? WaitResult::kAcquired : WaitResult::kFailed;
-        }
-        // Granted after the deadline passed but before the lock: the unit is this waiter's.
-        const bool taken = sync::WordOf(waiter) == sync::kGranted;
-        sync::Dequeue(queue, waiter);
-        if (!taken) UnmarkIfEmpty(state);
-        return taken ? WaitResult::kAcquired : WaitResult::kTimedOut;
+    switch (sync::AwaitGrant(queue, lock, waiter, deadline)) {
+        case sync::Outcome::kReleased:
+            return WaitResult::kAcquired;
+        case sync::Outcome::kTimedOut:
+            UnmarkIfEmpty(state);
+            return WaitResult::kTimedOut;
+        case sync::Outcome::kFailed:
+            break;
     }
+    return WaitResult::kFailed;
 }
 
 // Waiters are queued: grants as many as the post allows, oldest first, and counts the rest.

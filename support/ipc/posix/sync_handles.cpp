@@ -9,8 +9,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "sanitizers.h"
-
 namespace mire::platform {
 
 // ---- Thread ids and robust lists ----
@@ -155,9 +153,9 @@ constexpr size_t kLine = 64;
 
 }  // namespace
 
-void* MakeObjectOfSize(const char* name, uint32_t kind, bool create, size_t stateSize,
-                       const MireSecurityAttributes* attributes, StateInitializer initialize,
-                       const void* context) {
+void* MakeObject(const char* name, uint32_t kind, bool create, size_t stateSize,
+                 const MireSecurityAttributes* attributes, StateInitializer initialize,
+                 const void* context) {
     const bool named = name != nullptr;
     auto* object = static_cast<SyncObject*>(
         MireAlloc(sizeof(SyncObject) + (named ? 0 : stateSize + kLine - alignof(SyncObject))));
@@ -208,59 +206,22 @@ void CloseObject(void* handle, bool keepMapped) {
 
 // ---- Robust mutexes ----
 
-bool InitRobustMutex(pthread_mutex_t* mutex, int type, bool shared) {
+bool InitRobustMutex(pthread_mutex_t* mutex, bool shared) {
     pthread_mutexattr_t attributes;
     if (pthread_mutexattr_init(&attributes) != 0) return false;
     const int scope = shared ? PTHREAD_PROCESS_SHARED : PTHREAD_PROCESS_PRIVATE;
     bool made = pthread_mutexattr_setpshared(&attributes, scope) == 0 &&
                 pthread_mutexattr_setrobust(&attributes, PTHREAD_MUTEX_ROBUST) == 0 &&
-                pthread_mutexattr_settype(&attributes, type) == 0 &&
                 pthread_mutex_init(mutex, &attributes) == 0;
     pthread_mutexattr_destroy(&attributes);
     return made;
 }
 
-__attribute__((noinline)) WaitResult RobustLockFailed(pthread_mutex_t* mutex, int rc) {
-    switch (rc) {
-        case EOWNERDEAD:
-            return pthread_mutex_consistent(mutex) == 0 ? WaitResult::kAbandoned
-                                                        : WaitResult::kFailed;
-        case EBUSY:
-        case ETIMEDOUT:
-            return WaitResult::kTimedOut;
-        default:
-            return WaitResult::kFailed;
-    }
-}
-
-__attribute__((noinline)) int LockRobustWithin(pthread_mutex_t* mutex, uint32_t timeout) {
-    if (timeout == 0) return pthread_mutex_trylock(mutex);
-    Deadline deadline(timeout);
-#if defined(MIRE_THREAD_SANITIZER)
-    // ThreadSanitizer does not intercept pthread_mutex_clocklock, so under it a timed take
-    // would be invisible and every access it guards reported as a race. This build uses
-    // pthread_mutex_timedlock, which it does see, with the deadline moved to the realtime
-    // clock that call measures; a time-out is believed only once the monotonic deadline has
-    // passed too, so a step of the realtime clock shortens no wait (it may lengthen one).
-    for (;;) {
-        timespec now;
-        timespec monotonic;
-        clock_gettime(CLOCK_REALTIME, &now);
-        clock_gettime(CLOCK_MONOTONIC, &monotonic);
-        const timespec* at = deadline.Absolute();
-        int64_t left = (static_cast<int64_t>(at->tv_sec) - monotonic.tv_sec) * 1000000000 +
-                       (at->tv_nsec - monotonic.tv_nsec);
-        if (left < 0) left = 0;
-        int64_t nanoseconds = now.tv_nsec + left % 1000000000;
-        timespec until{
-            now.tv_sec + static_cast<time_t>(left / 1000000000 + nanoseconds / 1000000000),
-            static_cast<long>(nanoseconds % 1000000000)};
-        const int rc = pthread_mutex_timedlock(mutex, &until);
-        if (rc != ETIMEDOUT || deadline.Expired()) return rc;
-    }
-#else
-    return pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, deadline.Absolute());
-#endif
+WaitResult LockRobust(pthread_mutex_t* mutex) {
+    const int rc = pthread_mutex_lock(mutex);
+    if (rc == 0) return WaitResult::kAcquired;
+    if (rc == EOWNERDEAD && pthread_mutex_consistent(mutex) == 0) return WaitResult::kAbandoned;
+    return WaitResult::kFailed;
 }
 
 }  // namespace sync

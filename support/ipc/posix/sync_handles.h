@@ -67,29 +67,20 @@ using StateInitializer = bool (*)(void* state, const void* context);
 
 // Makes (or, for a named object, opens) an object whose state has `stateSize` bytes, set up
 // by `initialize` when new. Null on failure, with nothing left behind.
-void* MakeObjectOfSize(const char* name, uint32_t kind, bool create, size_t stateSize,
-                       const MireSecurityAttributes* attributes, StateInitializer initialize,
-                       const void* context);
+void* MakeObject(const char* name, uint32_t kind, bool create, size_t stateSize,
+                 const MireSecurityAttributes* attributes, StateInitializer initialize,
+                 const void* context);
 
 // `keepMapped`: the state may still be referred to by the system or by a thread's list, so
 // its memory stays where it is for good.
 void CloseObject(void* handle, bool keepMapped);
 
-// A robust mutex of `type`, shared between processes when `shared`.
-bool InitRobustMutex(pthread_mutex_t* mutex, int type, bool shared);
+// A robust mutex, shared between processes when `shared`.
+bool InitRobustMutex(pthread_mutex_t* mutex, bool shared);
 
-// What a lock of a robust mutex returned, other than 0. An abandoned mutex is marked
-// consistent at once: otherwise every later lock would fail.
-WaitResult RobustLockFailed(pthread_mutex_t* mutex, int rc);
-
-// Locks a robust mutex within a limited timeout (0 only tries); the lock call's result.
-int LockRobustWithin(pthread_mutex_t* mutex, uint32_t timeout);
-
-inline WaitResult LockRobust(pthread_mutex_t* mutex, uint32_t timeout) {
-    const int rc =
-        timeout == MIRE_WAIT_FOREVER ? pthread_mutex_lock(mutex) : LockRobustWithin(mutex, timeout);
-    return rc == 0 ? WaitResult::kAcquired : RobustLockFailed(mutex, rc);
-}
+// Locks a robust mutex without limit. An abandoned mutex is marked consistent at once:
+// otherwise every later lock would fail.
+WaitResult LockRobust(pthread_mutex_t* mutex);
 
 }  // namespace mire::platform::sync
 

@@ -81,11 +81,11 @@ void Unlink(WaitQueue* queue, Waiter* node) {
 
 bool InitQueue(WaitQueue* queue, bool named) {
     queue->shared = named ? 1 : 0;
-    return InitRobustMutex(&queue->lock, PTHREAD_MUTEX_NORMAL, named);
+    return InitRobustMutex(&queue->lock, named);
 }
 
 bool QueueLock::Lock() {
-    const WaitResult result = LockRobust(&queue_->lock, MIRE_WAIT_FOREVER);
+    const WaitResult result = LockRobust(&queue_->lock);
     locked_ = result != WaitResult::kFailed;
     if (result == WaitResult::kAbandoned) {
         Waiter* slots = Slots(queue_);
@@ -144,6 +144,25 @@ void DequeueUnlocked(WaitQueue* queue, Waiter* waiter) {
     if (queue->shared == 0) return;
     Atomic(waiter->presence).store(0, std::memory_order_release);
     UnlinkNode(NodeOf(&waiter->presence));
+}
+
+Outcome AwaitGrant(WaitQueue* queue, QueueLock& lock, Waiter* waiter, Deadline& deadline) {
+    bool granted;
+    do {
+        Sleep(queue, waiter, kWaiting, deadline);
+        granted = WordOf(waiter) == kGranted;
+    } while (!granted && !deadline.Expired());
+    // A granted unnamed waiter is out of the queue already.
+    if (granted && queue->shared == 0) return Outcome::kReleased;
+    if (!lock.Lock()) {
+        DequeueUnlocked(queue, waiter);
+        return granted ? Outcome::kReleased : Outcome::kFailed;
+    }
+    granted = WordOf(waiter) == kGranted;
+    Dequeue(queue, waiter);
+    if (!granted) return Outcome::kTimedOut;
+    lock.Unlock();
+    return Outcome::kReleased;
 }
 
 Waiter* Oldest(WaitQueue* queue, Waiter* older) {

@@ -161,6 +161,14 @@ inline void Sleep(WaitQueue* queue, Waiter* waiter, uint32_t expected, Deadline&
     FutexWait(&waiter->word, expected, deadline, queue->shared != 0);
 }
 
+enum class Outcome { kReleased, kTimedOut, kFailed };
+
+// Without the lock, a waiter queued as kWaiting: sleeps until it is granted or the deadline
+// passes, and leaves the queue. A grant made after the deadline passed, but before the waiter
+// took the lock to leave, is still its own: the release that made it counted it. On kTimedOut
+// the caller holds the lock again, through `lock`.
+Outcome AwaitGrant(WaitQueue* queue, QueueLock& lock, Waiter* waiter, Deadline& deadline);
+
 // The waiter's word once its own wait is over, acquiring what its grant published.
 inline uint32_t WordOf(Waiter* waiter) {
     return Atomic(waiter->word).load(std::memory_order_acquire);
