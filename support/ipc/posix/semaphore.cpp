@@ -69,7 +69,7 @@ bool TakeUnit(SemaphoreState* state) {
 
 // Under the lock, after a waiter left the queue: the mark goes once no waiter is left.
 void UnmarkIfEmpty(SemaphoreState* state) {
-    if (sync::AnyOther(sync::QueueOf(state), nullptr)) return;
+    if (sync::AnyQueued(sync::QueueOf(state))) return;
     Count(state).fetch_and(kCountMask, std::memory_order_relaxed);
 }
 
@@ -125,7 +125,7 @@ bool PostQueued(SemaphoreState* state, int32_t count, int32_t* previous) {
         if (waiter == nullptr) break;
         if (sync::Grant(queue, waiter, 0)) --left;
     }
-    const uint32_t mark = sync::AnyOther(queue, nullptr) ? kQueued : 0;
+    const uint32_t mark = sync::AnyQueued(queue) ? kQueued : 0;
     while (!Count(state).compare_exchange_weak(
         seen, ((seen & kCountMask) + static_cast<uint32_t>(left)) | mark, std::memory_order_release,
         std::memory_order_relaxed)) {

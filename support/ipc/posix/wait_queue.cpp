@@ -195,6 +195,13 @@ bool AnyOther(WaitQueue* queue, const Waiter* except) {
     return any;
 }
 
+bool AnyQueued(WaitQueue* queue) {
+    if (queue->shared == 0) return queue->oldest != nullptr;
+    bool any = false;
+    ForEachLiving(queue, [&](Waiter* slot) { any = any || LoadWord(slot) != kGranted; });
+    return any;
+}
+
 bool Reserve(WaitQueue* queue, Waiter* waiter, uint32_t note) {
     waiter->note = note;
     if (queue->shared == 0) {

@@ -135,6 +135,9 @@ Waiter* Oldest(WaitQueue* queue, Waiter* older = nullptr);
 // Whether any waiter other than `except` holds a place (queued, or granted and not gone).
 bool AnyOther(WaitQueue* queue, const Waiter* except);
 
+// Whether any waiter is queued and not granted.
+bool AnyQueued(WaitQueue* queue);
+
 // Marks a waiting waiter granted with `note`; false when it is no longer waiting. A granted
 // unnamed waiter is out of the queue and may be gone as soon as its word says so.
 bool Reserve(WaitQueue* queue, Waiter* waiter, uint32_t note);
