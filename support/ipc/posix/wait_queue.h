@@ -20,7 +20,7 @@
 // word or presence, and the lock is robust: whoever takes it over from a killed holder finds
 // every slot in a state that makes sense and wakes again each granted waiter, whose wake the
 // holder may not have lived to make. A waiter killed after its grant takes the grant with it,
-// as on Windows: a semaphore's count is gone, a mutex abandoned (named_mutex.cpp).
+// as on Windows: a semaphore's unit is gone, a mutex abandoned (named_mutex.cpp).
 #ifndef MIRE_IPC_POSIX_WAIT_QUEUE_H
 #define MIRE_IPC_POSIX_WAIT_QUEUE_H
 
