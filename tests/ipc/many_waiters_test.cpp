@@ -11,6 +11,7 @@
 #include "handoff_support.h"
 #include "ipc_test_support.h"
 #include "mire_ipc.h"
+#include "sanitizers.h"
 #include "test_support.h"
 
 namespace {
@@ -21,8 +22,13 @@ using handoff::Shared;
 
 constexpr int kThreadCount = 1000;
 constexpr int kProcessCount = 200;
-// Time for the last waiter that said it is about to wait to be blocked in the wait.
+// Time for every waiter that said it is about to wait to be blocked in the wait: a thousand
+// threads taking the queue's lock one after the other, slower still under a sanitizer.
+#if defined(MIRE_THREAD_SANITIZER) || defined(MIRE_ADDRESS_SANITIZER)
+constexpr int kSettleMs = 2000;
+#else
 constexpr int kSettleMs = 500;
+#endif
 constexpr int kStages = 4;
 
 struct Crowd {
