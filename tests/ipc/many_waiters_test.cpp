@@ -11,7 +11,6 @@
 #include "handoff_support.h"
 #include "ipc_test_support.h"
 #include "mire_ipc.h"
-#include "sanitizers.h"
 #include "test_support.h"
 
 namespace {
@@ -22,13 +21,11 @@ using handoff::Shared;
 
 constexpr int kThreadCount = 1000;
 constexpr int kProcessCount = 200;
-// Time for every waiter that said it is about to wait to be blocked in the wait: a thousand
-// threads taking the queue's lock one after the other, slower still under a sanitizer.
-#if defined(MIRE_THREAD_SANITIZER) || defined(MIRE_ADDRESS_SANITIZER)
+// Time for every waiter that said it is about to wait to be blocked in the wait before an
+// event's set or pulse, which only the waiters present take: a thousand threads taking the
+// queue's lock one after the other, slower under a sanitizer or Wine on a loaded machine of
+// two cores. A post or a mutex keeps its release for a waiter that comes late.
 constexpr int kSettleMs = 2000;
-#else
-constexpr int kSettleMs = 500;
-#endif
 constexpr int kStages = 4;
 
 struct Crowd {
@@ -200,7 +197,7 @@ TEST_P(ManyWaiters, EveryWaiterPresentIsReleased) {
         SCOPED_TRACE("stage " + std::to_string(stage));
         // Every waiter of the stage is blocked in its wait before the stage's release.
         ASSERT_EQ(awaitAll(crowd.ready), count);
-        ipctest::SleepMs(kSettleMs);
+        if (stage <= 2) ipctest::SleepMs(kSettleMs);
         switch (stage) {
             case 1:
                 ASSERT_EQ(MireSetEvent(crowd.event), MIRE_OK);
