@@ -73,6 +73,13 @@ void ReleaseSecurityAttributes(MireSecurityAttributes* attributes);
 //  - a mutex belongs to the thread that took it, may be taken again by that thread (each
 //    take needs its own release), refuses a release by any other thread, and reports
 //    kAbandoned to the next taker when its holder ended without releasing it;
+//  - waiters are served oldest first, each release at its moment: a mutex released while
+//    threads wait for it goes at once to the longest-waiting one, so that neither the
+//    releaser nor any other thread takes it first, and a semaphore's post releases as many of
+//    the waiters present as it adds, counting only the rest. A released waiter keeps what it
+//    was given whatever then happens, its own time-out included, and a wait that times out
+//    took nothing. A waiter killed in its wait is passed over; one killed after its release
+//    took it along: the mutex is then abandoned, the semaphore's unit gone;
 //  - waits take milliseconds measured on a monotonic clock; MIRE_WAIT_FOREVER waits without
 //    limit and 0 only tries.
 

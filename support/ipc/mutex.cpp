@@ -18,6 +18,14 @@ MireObject* FinishRecord(mire::ipc::RecordHolder<MutexRecord>& holder) {
 
 }  // namespace
 
+namespace mire::ipc {
+
+__attribute__((noinline)) bool ReleaseOffPath(MutexRecord* record, uint32_t self) {
+    return mire::platform::ReleaseSystemMutex(&record->mutex, self);
+}
+
+}  // namespace mire::ipc
+
 extern "C" {
 
 MireObject* MireCreateMutexEx(const char* name, uint32_t flags) {

@@ -43,6 +43,11 @@ inline void StoreHolder(MutexRecord* record, uint32_t thread) {
     std::atomic_ref<uint32_t>(record->holder).store(thread, std::memory_order_release);
 }
 
+// Releases the system mutex off the paths that lock or unlock as asked: a lock that fails
+// after the system's wait succeeded, an unlock by a thread that does not hold it through this
+// record. Out of line (mutex.cpp), so that the inline paths stay short.
+bool ReleaseOffPath(MutexRecord* record, uint32_t self);
+
 inline void DiscardToken(MutexRecord* record) {
     if (record->hasToken) {
         mire::platform::CloseToken(&record->token);
@@ -74,7 +79,7 @@ inline MireStatus LockMutexRecord(MireObject* object, uint32_t timeout) {
         const bool forever = timeout == MIRE_WAIT_FOREVER;
         const WaitResult token = mire::platform::WaitToken(&record->token, forever ? 0 : timeout);
         if (token != WaitResult::kAcquired) {
-            mire::platform::ReleaseSystemMutex(&record->mutex, self);
+            ReleaseOffPath(record, self);
             if (token != WaitResult::kTimedOut) return MIRE_E_SYSTEM;
             return forever ? MIRE_E_INVALID_STATE : MIRE_E_TIMEOUT;
         }
@@ -86,7 +91,7 @@ inline MireStatus LockMutexRecord(MireObject* object, uint32_t timeout) {
         // The token never leaves the process and has no name: it gets the default security
         // rather than attributes built, from the heap, at every hand-over between threads.
         if (!mire::platform::CreateToken(&record->token, kTokenMaximum)) {
-            mire::platform::ReleaseSystemMutex(&record->mutex, self);
+            ReleaseOffPath(record, self);
             return MIRE_E_NO_MEMORY;
         }
         record->hasToken = true;
@@ -105,7 +110,7 @@ inline MireStatus UnlockMutexRecord(MireObject* object) {
     if (LoadHolder(record) != self) {
         // Not held through this record by this thread: the token is not this thread's to
         // post. The system decides (it refuses a thread that does not hold the mutex).
-        return mire::platform::ReleaseSystemMutex(&record->mutex, self) ? MIRE_OK : MIRE_E_SYSTEM;
+        return ReleaseOffPath(record, self) ? MIRE_OK : MIRE_E_SYSTEM;
     }
     mire::platform::PostToken(&record->token);
     StoreHolder(record, 0);

@@ -62,16 +62,16 @@ for package in "${packages[@]}"; do
   }
   dpkg -L "$package" >>installed.txt
 done
-ldconfig -p | grep -q "libmire.so.$major " || { echo "ldconfig does not know libmire.so.$major"; exit 1; }
+grep -q "libmire.so.$major " <<<"$(ldconfig -p)" || { echo "ldconfig does not know libmire.so.$major"; exit 1; }
 
 step "pkg-config: shared and static"
 [ "$(pkg-config --modversion mire)" = "$version" ]
 c++ -std=c++20 "$source/consumer/consumer.cpp" $(pkg-config --cflags --libs mire) -o pc-consumer
-readelf -d pc-consumer | grep -q "NEEDED.*\[libmire.so.$major\]"
+grep -q "NEEDED.*\[libmire.so.$major\]" <<<"$(readelf -d pc-consumer)"
 ./pc-consumer
 c++ -std=c++20 "$source/consumer/consumer.cpp" $(pkg-config --static --cflags --libs mire) \
   -static -o static-consumer 2>static.log || { cat static.log; exit 1; }
-if readelf -d static-consumer | grep -q NEEDED; then
+if grep -q NEEDED <<<"$(readelf -d static-consumer)"; then
   echo "the static link still needs shared objects:"
   readelf -d static-consumer | grep NEEDED
   exit 1
@@ -92,8 +92,8 @@ consumer/consumer_static
 cmake -S "$source/versions" -B versions >versions.log 2>&1 || { cat versions.log; exit 1; }
 
 step "the tools: systype through the installed libraries; a device database from pci.ids"
-env -u QWVBAS_PROFILE systype | grep -q '^hardware type:'
-pciids2db --help | grep -q '^usage: pciids2db'
+grep -q '^hardware type:' <<<"$(env -u QWVBAS_PROFILE systype)"
+grep -q '^usage: pciids2db' <<<"$(pciids2db --help)"
 if [ -f /usr/share/misc/pci.ids ]; then
   pciids2db >devices.db
   vendor=$(sed -n 's/^8086  //p' /usr/share/misc/pci.ids)
@@ -107,7 +107,7 @@ step "dpkg -r, dpkg -P: nothing of the packages is left"
 dpkg -r "${packages[@]}" >>dpkg.log 2>&1 && dpkg -P "${packages[@]}" >>dpkg.log 2>&1 ||
   { cat dpkg.log; exit 1; }
 for package in "${packages[@]}"; do
-  if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q installed; then
+  if grep -q installed <<<"$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null)"; then
     echo "$package is still installed"
     exit 1
   fi
@@ -120,7 +120,7 @@ while IFS= read -r path; do
   fi
 done <installed.txt
 [ "$left" -eq 0 ] || exit 1
-if ldconfig -p | grep -q "libmire.so.$major "; then
+if grep -q "libmire.so.$major " <<<"$(ldconfig -p)"; then
   echo "ldconfig still knows libmire.so.$major"
   exit 1
 fi

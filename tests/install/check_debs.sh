@@ -166,7 +166,7 @@ if ! runpaths=$("$(dirname "$0")/../configlibrary/posix/check_runpath.sh" "$root
 fi
 for object in "$root/$lib"/*.so* "$root/$lib/qwvbas32.dll" "$root"/usr/bin/*; do
   [ -L "$object" ] && continue
-  if readelf -S "$object" | grep -q '\.debug_info'; then
+  if grep -q '\.debug_info' <<<"$(readelf -S "$object")"; then
     fail "$object: not stripped"
   fi
 done

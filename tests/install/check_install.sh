@@ -20,5 +20,5 @@ export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
 c++ -std=c++20 "$source/consumer/consumer.cpp" $(pkg-config --cflags --libs mire) \
   -o "$work/pc-consumer"
 LD_LIBRARY_PATH="$prefix/lib" "$work/pc-consumer"
-env -u QWVBAS_PROFILE "$prefix/bin/systype" | grep -q '^hardware type:'
+grep -q '^hardware type:' <<<"$(env -u QWVBAS_PROFILE "$prefix/bin/systype")"
 echo "installed package works"

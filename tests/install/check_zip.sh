@@ -117,7 +117,7 @@ deploy "$work/gnu"
 # DLL of the toolchain.
 if run gnu.log "$cxx" -std=c++20 -DCONSUMER_CALLS_VYRNCFG "$source/consumer/consumer.cpp" -I"$inc" \
      -L"$top/lib" -lmire -lvyrncfg -static-libgcc -static-libstdc++ -o "$work/gnu/consumer.exe"; then
-  imports "$work/gnu/consumer.exe" | grep -qx mire.dll || fail "consumer.exe does not import mire.dll"
+  grep -qx mire.dll <<<"$(imports "$work/gnu/consumer.exe")" || fail "consumer.exe does not import mire.dll"
   run gnu-run.log env -u QWVBAS_PROFILE "$runner" "$work/gnu/consumer.exe"
 fi
 
@@ -125,7 +125,7 @@ flags=$(PKG_CONFIG_LIBDIR=$top/lib/pkgconfig pkg-config --static --cflags --libs
 mkdir -p "$work/static"
 if run static.log "$cxx" -std=c++20 "$source/consumer/consumer.cpp" $flags -static \
      -o "$work/static/consumer.exe"; then
-  if imports "$work/static/consumer.exe" | grep -qx mire.dll; then
+  if grep -qx mire.dll <<<"$(imports "$work/static/consumer.exe")"; then
     fail "the static link (pkg-config --static: $flags) imports mire.dll"
   fi
   run static-run.log "$runner" "$work/static/consumer.exe"

@@ -254,8 +254,8 @@ std::string WaiterKindName(const testing::TestParamInfo<bool>& param) {
 
 INSTANTIATE_TEST_SUITE_P(Waiters, EventRelease, testing::Bool(), WaiterKindName);
 
-// More waiters than an event keeps in its own slots on linux: a manual set releases all of
-// them, and automatic sets one after the other release one each until none is left.
+// Many waiters at once: a manual set releases all of them, and automatic sets one after the
+// other release one each, each to a waiter still waiting, until none is left.
 TEST(EventReleaseInOneProcess, ManyWaitersAreAllReleased) {
     constexpr int kWaiters = 150;
     for (const bool manualReset : {true, false}) {

@@ -25,6 +25,7 @@ class OneProcessor {
 
   private:
     unsigned char saved_[128];
+    bool fifo_ = false;  // linux: the creator runs first-in first-out meanwhile
 };
 
 // A sleep of the system's own (a cancellation point on linux).

@@ -1,36 +1,23 @@
 // Mutexes and their records' tokens on linux, with the semantics of the win32 objects. The
-// uncontended lock and release of both kinds are inline in mutex_paths.h; what they leave to
-// this file is below.
+// uncontended lock and release of both kinds are inline in mutex_paths.h; the named kind's
+// waiting and hand-off are in named_mutex.cpp; the unnamed kind's, and what both share, below.
 //
 // A mutex may be taken again by its holder, each take released once. Neither kind nests its
 // lock for that: the lock is taken once, and the holder's further takes are counted beside
-// it, touched only by the holder. (glibc's robust recursive mutex costs about twice its plain
-// robust one on the uncontended path.)
+// it, touched only by the holder.
 //
-// A named mutex, shared between processes, is a robust error-checking pthread mutex: the
-// kernel tells the next taker when the holder ended, its thread or its whole process, and a
-// take by the holder is refused at once (EDEADLK) rather than nested, which is where it is
-// counted. The count carries the holder's thread key, not its id: after a holder dies the
-// count is stale until the next taker clears it, and a new thread may have the dead one's id
-// by then, but not its key. Each thread also keeps the sum of its own further takes, so that
-// its releases look at the shared count only while it has some.
-//
-// An unnamed mutex is a futex word holding the holder's thread id, with a flag for threads
-// that may be sleeping on it and one for a holder that ended (the layout of the kernel's
-// robust futexes, but kept by us): taking it is one compare-and-swap of 0 to the id, and a
-// release wakes a sleeper only when the flag says there may be one (the three-state mutex of
-// Drepper's "Futexes Are Tricky", with the owner in the word). No system call and no heap on
-// the uncontended path. A thread's held unnamed mutexes are linked into its own list through
-// their state; when the thread ends, a thread-specific key's destructor (a key rather than a
-// thread_local object, whose destructor would keep a dlopened module loaded) releases each
-// one marked as left by an ended holder, which its next taker reports as abandoned. A
-// process-private robust pthread mutex would report that too, but its bookkeeping alone
-// costs half as much again as a plain lock.
-//
-// A release by the holder does not hand the mutex to a waiter: the released mutex is free,
-// and the releasing thread may take it again before a woken waiter does. (Windows hands it
-// to the waiter at once.) glibc's robust mutex has no hand-off, and its robust list, which
-// alone tells of a holder killed with its process, is not ours to keep for a lock of our own.
+// An unnamed mutex is a futex word holding the holder's thread id, with a flag for queued
+// waiters and one for a holder that ended (the layout of the kernel's robust futexes, but kept
+// by us): taking it is one compare-and-swap of 0 to the id, and releasing it one of the id
+// back to 0. No system call and no heap on the uncontended path. A thread that finds it held
+// waits in the mutex's wait queue (wait_queue.h) and marks the word, and a release that finds
+// the mark hands the mutex to the oldest waiter: the word goes from the releaser's id to the
+// waiter's, so neither the releaser nor any other thread takes it back first. A thread's held
+// unnamed mutexes are linked into its own list through their state; when the thread ends, a
+// thread-specific key's destructor (a key rather than a thread_local object, whose destructor
+// would keep a dlopened module loaded) gives each one it still holds to its oldest waiter, or
+// leaves it marked, as abandoned. A process-private robust pthread mutex would report that
+// too, but its bookkeeping alone costs half as much again as a plain lock.
 #include <errno.h>
 #include <pthread.h>
 
@@ -38,12 +25,13 @@
 
 #include "ipc_platform.h"
 #include "sync_handles.h"
+#include "wait_queue.h"
 
 namespace mire::platform {
 
 namespace sync {
 
-// ---- The paths that leave mutex_paths.h ----
+// ---- Unnamed mutexes: waiting, the hand-off, the end of a thread ----
 
 __attribute__((tls_model("initial-exec"))) constinit thread_local PrivateMutex* heldMutexes =
     nullptr;
@@ -52,12 +40,33 @@ __attribute__((tls_model("initial-exec"))) constinit thread_local uint32_t named
 
 namespace {
 
+// Under the queue's lock, the word without a holder or held by the caller (`seen`): hands it
+// to a waiter, as abandoned when `ended`. False when another thread took the word meanwhile.
+bool GiveTo(PrivateMutex* state, Waiter* waiter, uint32_t seen, bool ended) {
+    const uint32_t holder = seen & kHolderMask;
+    const uint32_t want = waiter->thread | (AnyOther(QueueOf(state), waiter) ? kSleepers : 0);
+    while (!Word(state).compare_exchange_weak(seen, want, std::memory_order_release,
+                                              std::memory_order_relaxed)) {
+        if ((seen & kHolderMask) != holder) return false;
+    }
+    Grant(QueueOf(state), waiter, ended ? kGrantAbandoned : 0);
+    return true;
+}
+
+// Under the queue's lock, by the holder: lets the word go, to the oldest waiter or free
+// (`ended`: marked as left by an ended holder).
+void LetGo(PrivateMutex* state, bool ended) {
+    const uint32_t seen = Word(state).load(std::memory_order_relaxed);
+    Waiter* oldest = Oldest(QueueOf(state));
+    if (oldest == nullptr || !GiveTo(state, oldest, seen, ended))
+        Word(state).store(ended ? kHolderEnded : 0, std::memory_order_release);
+}
+
 pthread_once_t endKeyOnce = PTHREAD_ONCE_INIT;
 pthread_key_t endKey;
 bool endKeyMade = false;
 
-// At a thread's end: releases every unnamed mutex it still holds, marked as left by an ended
-// holder, and wakes one sleeper of each.
+// At a thread's end: gives up every unnamed mutex it still holds, as abandoned.
 void ReleaseHeldAtThreadEnd(void*) {
     PrivateMutex* state = heldMutexes;
     heldMutexes = nullptr;
@@ -68,8 +77,8 @@ void ReleaseHeldAtThreadEnd(void*) {
         state->next = nullptr;
         state->previous = nullptr;
         state->depth = 0;
-        if (Atomic(state->word).exchange(kHolderEnded, std::memory_order_release) & kSleepers)
-            FutexWakeOne(&state->word, false);
+        QueueLock lock(QueueOf(state));
+        LetGo(state, true);
         state = next;
     }
 }
@@ -84,6 +93,10 @@ __attribute__((destructor)) void DeleteEndKey() {
     if (endKeyMade) pthread_key_delete(endKey);
 }
 
+WaitResult Taken(Waiter* waiter) {
+    return (waiter->note & kGrantAbandoned) != 0 ? WaitResult::kAbandoned : WaitResult::kAcquired;
+}
+
 }  // namespace
 
 bool WatchThreadEnd() {
@@ -93,35 +106,50 @@ bool WatchThreadEnd() {
     return true;
 }
 
-// The word was not free at the first try: waits until it is free or the deadline passes.
-// A thread that has slept takes the word with kSleepers, since others may still be asleep
-// and its release must wake one.
-WaitResult AcquireContended(uint32_t* word, uint32_t seen, uint32_t timeout, uint32_t self) {
+// The word was not free at the first try (`seen`): waits in the queue until the mutex is
+// handed to this thread, it is found without a holder and no waiter came first, or the
+// deadline passes.
+WaitResult AcquireContended(PrivateMutex* state, uint32_t seen, uint32_t timeout, uint32_t self) {
+    if (timeout == 0 && (seen & kHolderMask) != 0) return WaitResult::kTimedOut;
+    WaitQueue* queue = QueueOf(state);
     Deadline deadline(timeout);
-    bool slept = false;
+    QueueLock lock(queue);
+    if (!lock.locked()) return WaitResult::kFailed;
+    Waiter node{};
+    Waiter* mine = nullptr;
     for (;;) {
+        seen = Word(state).load(std::memory_order_acquire);
         if ((seen & kHolderMask) == 0) {
-            const uint32_t taken = slept ? self | kSleepers : self;
-            if (Atomic(*word).compare_exchange_weak(seen, taken, std::memory_order_acquire,
-                                                    std::memory_order_relaxed))
-                return (seen & kHolderEnded) != 0 ? WaitResult::kAbandoned : WaitResult::kAcquired;
-            continue;
-        }
-        if (deadline.Expired()) {
-            // The wake of the last release may have gone to this thread, which no longer
-            // wants it: it is passed on, or a sleeper could be left asleep on a free word.
-            if (slept) FutexWakeOne(word, false);
-            return WaitResult::kTimedOut;
-        }
-        if ((seen & kSleepers) == 0) {
-            if (!Atomic(*word).compare_exchange_weak(seen, seen | kSleepers,
+            if (Waiter* oldest = Oldest(queue, mine)) {
+                GiveTo(state, oldest, seen, (seen & kHolderEnded) != 0);
+                continue;
+            }
+            const uint32_t taken = self | (AnyOther(queue, mine) ? kSleepers : 0);
+            if (!Word(state).compare_exchange_strong(seen, taken, std::memory_order_acquire,
                                                      std::memory_order_relaxed))
                 continue;
-            seen |= kSleepers;
+            if (mine != nullptr) Dequeue(queue, mine);
+            return (seen & kHolderEnded) != 0 ? WaitResult::kAbandoned : WaitResult::kAcquired;
         }
-        FutexWait(word, seen, deadline, false);
-        slept = true;
-        seen = Atomic(*word).load(std::memory_order_relaxed);
+        if (deadline.Expired()) {
+            if (mine != nullptr) Dequeue(queue, mine);
+            if (!AnyOther(queue, nullptr))
+                Word(state).fetch_and(~kSleepers, std::memory_order_relaxed);
+            return WaitResult::kTimedOut;
+        }
+        if ((seen & kSleepers) == 0 &&
+            !Word(state).compare_exchange_strong(seen, seen | kSleepers, std::memory_order_relaxed))
+            continue;
+        if (mine == nullptr) mine = Enqueue(queue, &node, self, kWaiting);
+        lock.Unlock();
+        do {
+            Sleep(queue, mine, kWaiting, deadline);
+            if (WordOf(mine) == kGranted) return Taken(mine);
+        } while (!deadline.Expired());
+        if (!lock.Lock()) return WaitResult::kFailed;
+        // Handed over after the deadline passed, but before the lock: the mutex is this
+        // thread's.
+        if (WordOf(mine) == kGranted) return Taken(mine);
     }
 }
 
@@ -132,51 +160,15 @@ WaitResult TakeAgain(uint32_t* depth) {
     return WaitResult::kAcquired;
 }
 
-void WakeOneSleeper(uint32_t* word) {
-    FutexWakeOne(word, false);
-}
-
-WaitResult LockNamedWithin(NamedMutex* state, uint32_t timeout) {
-    const int rc = LockRobustWithin(&state->mutex, timeout);
-    return rc == 0 ? WaitResult::kAcquired : NamedLockRefused(state, rc);
-}
-
-// A lock of the named mutex that did not simply succeed: a take by the holder (which the
-// error-checking mutex reports at once), or a failure of the lock.
-WaitResult NamedLockRefused(NamedMutex* state, int rc) {
-    if (rc == EDEADLK) {
-        uint32_t extra = Atomic(state->extraTakes).load(std::memory_order_relaxed);
-        if (extra == UINT32_MAX) return WaitResult::kFailed;
-        if (extra == 0) Atomic(state->nestedHolder).store(threadKey, std::memory_order_relaxed);
-        Atomic(state->extraTakes).store(extra + 1, std::memory_order_relaxed);
-        ++namedExtraTakes;
-        return WaitResult::kAcquired;
-    }
-    const WaitResult result = RobustLockFailed(&state->mutex, rc);
-    if (result == WaitResult::kAbandoned) {
-        // The ended holder's takes end with it.
-        Atomic(state->extraTakes).store(0, std::memory_order_relaxed);
-        Atomic(state->nestedHolder).store(0, std::memory_order_relaxed);
-    }
-    return result;
-}
-
-// The calling thread holds further takes of some named mutex, perhaps this one. A take is
-// given back without the mutex once the caller is known to be this mutex's holder: any
-// thread may see a count other than 0 here, but only the holder finds its own key beside it.
-// Any other caller is refused by the mutex itself (EPERM).
-bool ReleaseNamedTake(NamedMutex* state) {
-    const uint32_t extra = Atomic(state->extraTakes).load(std::memory_order_relaxed);
-    if (extra != 0 && Atomic(state->nestedHolder).load(std::memory_order_relaxed) == threadKey) {
-        if (extra == 1) Atomic(state->nestedHolder).store(0, std::memory_order_relaxed);
-        Atomic(state->extraTakes).store(extra - 1, std::memory_order_relaxed);
-        --namedExtraTakes;
-        return true;
-    }
-    return pthread_mutex_unlock(&state->mutex) == 0;
+// The holder's release found waiters marked: hands the mutex over.
+void ReleaseContended(PrivateMutex* state) {
+    QueueLock lock(QueueOf(state));
+    LetGo(state, false);
 }
 
 }  // namespace sync
+
+// ---- Both kinds: the objects and the tokens ----
 
 namespace {
 
@@ -184,13 +176,15 @@ using sync::NamedMutex;
 using sync::PrivateMutex;
 
 // The context of a mutex is whether it is named. The state starts zero-filled.
-bool InitMutex(void* state, const void* context) {
-    if (!*static_cast<const bool*>(context)) return true;
-    return sync::InitRobustMutex(&static_cast<NamedMutex*>(state)->mutex, PTHREAD_MUTEX_ERRORCHECK,
-                                 true);
+bool InitNamed(void* state, const void*) {
+    return sync::InitQueue(sync::QueueOf(static_cast<NamedMutex*>(state)), true);
 }
 
-// Fills a record's slot from a mutex object made by MakeObject (null on failure).
+bool InitPrivate(void* state, const void*) {
+    return sync::InitQueue(sync::QueueOf(static_cast<PrivateMutex*>(state)), false);
+}
+
+// Fills a record's slot from a mutex object (null on failure).
 bool FillMutexSlot(void* handle, MutexSlot* mutex) {
     if (handle == nullptr) return false;
     auto* object = static_cast<sync::SyncObject*>(handle);
@@ -200,23 +194,27 @@ bool FillMutexSlot(void* handle, MutexSlot* mutex) {
     return true;
 }
 
+// A named mutex's word joins its owners' robust lists: a C library whose lists do not take it
+// leaves no named mutex to be had.
+void* MakeNamed(const char* name, bool create, const MireSecurityAttributes* attributes) {
+    if (sync::ThreadRobustHead() == nullptr) return nullptr;
+    return sync::MakeObject(name, MIRE_OBJECT_MUTEX, create, sync::StateBytes<NamedMutex>(true),
+                            attributes, InitNamed, nullptr);
+}
+
 }  // namespace
 
 bool CreateSystemMutex(const char* name, const MireWChar*, const MireSecurityAttributes* attributes,
                        MutexSlot* mutex) {
-    const bool named = name != nullptr;
-    void* handle = named ? sync::MakeObject<NamedMutex>(name, MIRE_OBJECT_MUTEX, true, attributes,
-                                                        InitMutex, &named)
-                         : sync::MakeObject<PrivateMutex>(nullptr, MIRE_OBJECT_MUTEX, true, nullptr,
-                                                          InitMutex, &named);
-    return FillMutexSlot(handle, mutex);
+    if (name != nullptr) return FillMutexSlot(MakeNamed(name, true, attributes), mutex);
+    return FillMutexSlot(
+        sync::MakeObject(nullptr, MIRE_OBJECT_MUTEX, true, sync::StateBytes<PrivateMutex>(false),
+                         nullptr, InitPrivate, nullptr),
+        mutex);
 }
 
 bool OpenSystemMutex(const char* name, const MireWChar*, MutexSlot* mutex) {
-    const bool named = true;
-    return FillMutexSlot(
-        sync::MakeObject<NamedMutex>(name, MIRE_OBJECT_MUTEX, false, nullptr, InitMutex, &named),
-        mutex);
+    return FillMutexSlot(MakeNamed(name, false, nullptr), mutex);
 }
 
 // A held mutex is on its holder's list (the kernel's robust list for a named one, ours for

@@ -1,5 +1,5 @@
-// The helpers that the linux mutexes, semaphores and events share. Sections: thread ids;
-// deadlines and futexes; object handles; robust mutexes.
+// The helpers that the linux mutexes, semaphores and events share. Sections: thread ids and
+// robust lists; deadlines and futexes; object handles; robust mutexes.
 #include "sync_handles.h"
 
 #include <errno.h>
@@ -9,11 +9,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "sanitizers.h"
-
 namespace mire::platform {
 
-// ---- Thread ids ----
+// ---- Thread ids and robust lists ----
 
 // The kernel's id of the calling thread, asked once per thread. A child made by fork starts
 // with its parent's cached values, so the fork handler forgets them.
@@ -21,17 +19,32 @@ __attribute__((tls_model("initial-exec"))) constinit thread_local uint32_t cache
 
 namespace sync {
 
-__attribute__((tls_model("initial-exec"))) constinit thread_local uint64_t threadKey = 0;
+__attribute__((tls_model("initial-exec"))) constinit thread_local RobustHead* robustHead = nullptr;
 
 namespace {
 
+// The head registered for a thread that the C library started without one: the link before
+// it stands where the C library keeps its own, for the first node's link back.
+struct OwnHead {
+    void* previous;
+    RobustHead head;
+};
+__attribute__((tls_model("initial-exec"))) constinit thread_local OwnHead ownHead{};
+
 void ForgetThreadId() {
     cachedThreadId = 0;
-    threadKey = 0;
+    robustHead = nullptr;
+    namedExtraTakes = 0;
 }
+
+pthread_once_t forkHandlerOnce = PTHREAD_ONCE_INIT;
 
 void RegisterForkHandler() {
     pthread_atfork(nullptr, nullptr, ForgetThreadId);
+}
+
+void WatchForks() {
+    pthread_once(&forkHandlerOnce, RegisterForkHandler);
 }
 
 }  // namespace
@@ -39,20 +52,28 @@ void RegisterForkHandler() {
 }  // namespace sync
 
 uint32_t FetchThreadId() {
-    static pthread_once_t once = PTHREAD_ONCE_INIT;
-    pthread_once(&once, sync::RegisterForkHandler);
+    sync::WatchForks();
     const auto id = static_cast<uint32_t>(gettid());
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const uint64_t nanoseconds =
-        static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
-    const auto stamp = static_cast<uint32_t>(nanoseconds ^ (nanoseconds >> 32));
-    sync::threadKey = static_cast<uint64_t>(stamp) << 32 | id;
     cachedThreadId = id;
     return id;
 }
 
 namespace sync {
+
+RobustHead* FetchRobustHead() {
+    WatchForks();
+    RobustHead* head = nullptr;
+    size_t length = 0;
+    if (syscall(SYS_get_robust_list, 0, &head, &length) != 0) head = nullptr;
+    if (head == nullptr) {
+        ownHead.head = {&ownHead.head.list, -kNodeOffset, nullptr};
+        if (syscall(SYS_set_robust_list, &ownHead.head, sizeof ownHead.head) != 0) return nullptr;
+        head = &ownHead.head;
+    }
+    if (head->futexOffset != -kNodeOffset) return nullptr;
+    robustHead = head;
+    return head;
+}
 
 // ---- Deadlines and futexes ----
 
@@ -86,11 +107,33 @@ int Scope(bool shared) {
     return shared ? 0 : FUTEX_PRIVATE_FLAG;
 }
 
+// How long one sleep on the second word lasts where futex_waitv is missing.
+constexpr uint32_t kWaitEitherSliceMs = 10;
+
 }  // namespace
 
 void FutexWait(uint32_t* word, uint32_t expected, Deadline& deadline, bool shared) {
     syscall(SYS_futex, word, FUTEX_WAIT_BITSET | Scope(shared), expected, deadline.Absolute(),
             nullptr, FUTEX_BITSET_MATCH_ANY);
+}
+
+void FutexWaitEither(uint32_t* first, uint32_t firstExpected, uint32_t* second,
+                     uint32_t secondExpected, Deadline& deadline, bool shared) {
+    static std::atomic<bool> unsupported{false};
+    if (!unsupported.load(std::memory_order_relaxed)) {
+        const uint32_t flags = FUTEX_32 | (shared ? 0 : FUTEX_PRIVATE_FLAG);
+        futex_waitv waiters[2] = {
+            {firstExpected, reinterpret_cast<uintptr_t>(first), flags, 0},
+            {secondExpected, reinterpret_cast<uintptr_t>(second), flags, 0},
+        };
+        if (syscall(SYS_futex_waitv, waiters, 2, 0, deadline.Absolute(), CLOCK_MONOTONIC) >= 0 ||
+            errno != ENOSYS)
+            return;
+        unsupported.store(true, std::memory_order_relaxed);
+    }
+    if (Atomic(*first).load(std::memory_order_relaxed) != firstExpected) return;
+    Deadline slice(kWaitEitherSliceMs);
+    FutexWait(second, secondExpected, slice, shared);
 }
 
 void FutexWakeOne(uint32_t* word, bool shared) {
@@ -110,9 +153,9 @@ constexpr size_t kLine = 64;
 
 }  // namespace
 
-void* MakeObjectOfSize(const char* name, uint32_t kind, bool create, size_t stateSize,
-                       const MireSecurityAttributes* attributes, StateInitializer initialize,
-                       const void* context) {
+void* MakeObject(const char* name, uint32_t kind, bool create, size_t stateSize,
+                 const MireSecurityAttributes* attributes, StateInitializer initialize,
+                 const void* context) {
     const bool named = name != nullptr;
     auto* object = static_cast<SyncObject*>(
         MireAlloc(sizeof(SyncObject) + (named ? 0 : stateSize + kLine - alignof(SyncObject))));
@@ -163,59 +206,22 @@ void CloseObject(void* handle, bool keepMapped) {
 
 // ---- Robust mutexes ----
 
-bool InitRobustMutex(pthread_mutex_t* mutex, int type, bool shared) {
+bool InitRobustMutex(pthread_mutex_t* mutex, bool shared) {
     pthread_mutexattr_t attributes;
     if (pthread_mutexattr_init(&attributes) != 0) return false;
     const int scope = shared ? PTHREAD_PROCESS_SHARED : PTHREAD_PROCESS_PRIVATE;
     bool made = pthread_mutexattr_setpshared(&attributes, scope) == 0 &&
                 pthread_mutexattr_setrobust(&attributes, PTHREAD_MUTEX_ROBUST) == 0 &&
-                pthread_mutexattr_settype(&attributes, type) == 0 &&
                 pthread_mutex_init(mutex, &attributes) == 0;
     pthread_mutexattr_destroy(&attributes);
     return made;
 }
 
-__attribute__((noinline)) WaitResult RobustLockFailed(pthread_mutex_t* mutex, int rc) {
-    switch (rc) {
-        case EOWNERDEAD:
-            return pthread_mutex_consistent(mutex) == 0 ? WaitResult::kAbandoned
-                                                        : WaitResult::kFailed;
-        case EBUSY:
-        case ETIMEDOUT:
-            return WaitResult::kTimedOut;
-        default:
-            return WaitResult::kFailed;
-    }
-}
-
-__attribute__((noinline)) int LockRobustWithin(pthread_mutex_t* mutex, uint32_t timeout) {
-    if (timeout == 0) return pthread_mutex_trylock(mutex);
-    Deadline deadline(timeout);
-#if defined(MIRE_THREAD_SANITIZER)
-    // ThreadSanitizer does not intercept pthread_mutex_clocklock, so under it a timed take
-    // would be invisible and every access it guards reported as a race. This build uses
-    // pthread_mutex_timedlock, which it does see, with the deadline moved to the realtime
-    // clock that call measures; a time-out is believed only once the monotonic deadline has
-    // passed too, so a step of the realtime clock shortens no wait (it may lengthen one).
-    for (;;) {
-        timespec now;
-        timespec monotonic;
-        clock_gettime(CLOCK_REALTIME, &now);
-        clock_gettime(CLOCK_MONOTONIC, &monotonic);
-        const timespec* at = deadline.Absolute();
-        int64_t left = (static_cast<int64_t>(at->tv_sec) - monotonic.tv_sec) * 1000000000 +
-                       (at->tv_nsec - monotonic.tv_nsec);
-        if (left < 0) left = 0;
-        int64_t nanoseconds = now.tv_nsec + left % 1000000000;
-        timespec until{
-            now.tv_sec + static_cast<time_t>(left / 1000000000 + nanoseconds / 1000000000),
-            static_cast<long>(nanoseconds % 1000000000)};
-        const int rc = pthread_mutex_timedlock(mutex, &until);
-        if (rc != ETIMEDOUT || deadline.Expired()) return rc;
-    }
-#else
-    return pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, deadline.Absolute());
-#endif
+WaitResult LockRobust(pthread_mutex_t* mutex) {
+    const int rc = pthread_mutex_lock(mutex);
+    if (rc == 0) return WaitResult::kAcquired;
+    if (rc == EOWNERDEAD && pthread_mutex_consistent(mutex) == 0) return WaitResult::kAbandoned;
+    return WaitResult::kFailed;
 }
 
 }  // namespace sync

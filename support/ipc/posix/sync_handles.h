@@ -1,7 +1,7 @@
 // What the linux mutexes, semaphores and events share: deadlines on the monotonic clock,
-// futex calls, the object handle (a named block, or private memory for an unnamed object),
-// robust pthread mutexes, and the thread's key. Each kind's own file (mutex.cpp,
-// semaphore.cpp, event.cpp) keeps its state and its design.
+// futex calls, the object handle (a named block, or private memory for an unnamed object) and
+// robust pthread mutexes. The wait queue (wait_queue.h) and each kind's own file (mutex.cpp,
+// named_mutex.cpp, semaphore.cpp, event.cpp) keep their state and their design.
 #ifndef MIRE_IPC_POSIX_SYNC_HANDLES_H
 #define MIRE_IPC_POSIX_SYNC_HANDLES_H
 
@@ -16,12 +16,6 @@
 #include "named_block.h"
 
 namespace mire::platform::sync {
-
-// The calling thread's key, set with its id by FetchThreadId: the id in the low half, the
-// monotonic clock's nanoseconds at the first ask folded into the high half. A thread that
-// died may leave its id in shared state until someone clears it, and a new thread may have
-// been given that id by then; it cannot have been given the same key.
-extern __attribute__((tls_model("initial-exec"))) constinit thread_local uint64_t threadKey;
 
 // A deadline `timeout` milliseconds from the first time it is asked about: waits that succeed
 // at once never read the clock.
@@ -43,15 +37,16 @@ class Deadline {
 // Spurious returns are fine: every caller checks its condition again. `shared`: the word may
 // be seen by other processes (otherwise the cheaper process-private futex is used).
 void FutexWait(uint32_t* word, uint32_t expected, Deadline& deadline, bool shared);
+// Sleeps while *first equals `firstExpected` and *second equals `secondExpected`, until woken
+// on either word or the deadline (futex_waitv; on a kernel without it, in short sleeps on the
+// second word, looking at the first between them).
+void FutexWaitEither(uint32_t* first, uint32_t firstExpected, uint32_t* second,
+                     uint32_t secondExpected, Deadline& deadline, bool shared);
 void FutexWakeOne(uint32_t* word, bool shared);
 void FutexWakeAll(uint32_t* word, bool shared);
 
 inline std::atomic_ref<uint32_t> Atomic(uint32_t& word) {
     return std::atomic_ref<uint32_t>(word);
-}
-
-inline std::atomic_ref<uint64_t> Atomic(uint64_t& word) {
-    return std::atomic_ref<uint64_t>(word);
 }
 
 // A system object as the seam's handle stands for it. A named object's state lives in its
@@ -72,37 +67,20 @@ using StateInitializer = bool (*)(void* state, const void* context);
 
 // Makes (or, for a named object, opens) an object whose state has `stateSize` bytes, set up
 // by `initialize` when new. Null on failure, with nothing left behind.
-void* MakeObjectOfSize(const char* name, uint32_t kind, bool create, size_t stateSize,
-                       const MireSecurityAttributes* attributes, StateInitializer initialize,
-                       const void* context);
-
-template <typename State>
-void* MakeObject(const char* name, uint32_t kind, bool create,
+void* MakeObject(const char* name, uint32_t kind, bool create, size_t stateSize,
                  const MireSecurityAttributes* attributes, StateInitializer initialize,
-                 const void* context) {
-    static_assert(alignof(State) <= alignof(SyncObject));
-    return MakeObjectOfSize(name, kind, create, sizeof(State), attributes, initialize, context);
-}
+                 const void* context);
 
 // `keepMapped`: the state may still be referred to by the system or by a thread's list, so
 // its memory stays where it is for good.
 void CloseObject(void* handle, bool keepMapped);
 
-// A robust mutex of `type`, shared between processes when `shared`.
-bool InitRobustMutex(pthread_mutex_t* mutex, int type, bool shared);
+// A robust mutex, shared between processes when `shared`.
+bool InitRobustMutex(pthread_mutex_t* mutex, bool shared);
 
-// What a lock of a robust mutex returned, other than 0. An abandoned mutex is marked
-// consistent at once: otherwise every later lock would fail.
-WaitResult RobustLockFailed(pthread_mutex_t* mutex, int rc);
-
-// Locks a robust mutex within a limited timeout (0 only tries); the lock call's result.
-int LockRobustWithin(pthread_mutex_t* mutex, uint32_t timeout);
-
-inline WaitResult LockRobust(pthread_mutex_t* mutex, uint32_t timeout) {
-    const int rc =
-        timeout == MIRE_WAIT_FOREVER ? pthread_mutex_lock(mutex) : LockRobustWithin(mutex, timeout);
-    return rc == 0 ? WaitResult::kAcquired : RobustLockFailed(mutex, rc);
-}
+// Locks a robust mutex without limit. An abandoned mutex is marked consistent at once:
+// otherwise every later lock would fail.
+WaitResult LockRobust(pthread_mutex_t* mutex);
 
 }  // namespace mire::platform::sync
 

@@ -44,9 +44,18 @@ OneProcessor::OneProcessor() {
         }
     }
     sched_setaffinity(0, sizeof one, &one);
+    // Where the system allows it (root), the creator also runs first-in first-out: a thread it
+    // makes inherits the policy and, at the same priority, waits until the creator blocks
+    // instead of preempting it when the processor is busy.
+    const sched_param realtime{1};
+    fifo_ = pthread_setschedparam(pthread_self(), SCHED_FIFO, &realtime) == 0;
 }
 
 OneProcessor::~OneProcessor() {
+    if (fifo_) {
+        const sched_param normal{0};
+        pthread_setschedparam(pthread_self(), SCHED_OTHER, &normal);
+    }
     sched_setaffinity(0, sizeof(cpu_set_t), reinterpret_cast<cpu_set_t*>(saved_));
 }
 
