@@ -1,7 +1,7 @@
-// The examples that the README and the pages of docs/ show. Each is a program of its own,
-// built against the shared libraries as a user builds it; it must run and print exactly its
-// .out file, and every page must show each example's source and output exactly as the files
-// hold them, so that neither the programs nor the pages can drift.
+// The examples that the README and the pages of docs/ show, and the README's links. Each
+// example is a program of its own, built against the shared libraries as a user builds it; it
+// must run and print exactly its .out file, and every page must show each example's source and
+// output exactly as the files hold them, so that neither the programs nor the pages can drift.
 //
 // A page marks what it shows with a comment line before a fenced block:
 //     <!-- example: examples/runtime.c -->     the source, the path relative to the page
@@ -123,6 +123,24 @@ TEST(DocsExamples, PagesShowTheFilesAsTheyAre) {
         EXPECT_EQ(shownPaths.count(base + ".out"), 1u)
             << e.page << " does not show " << base << ".out";
     }
+}
+
+// The README is no part of the generated site, whose browser check follows the pages' links:
+// its own links into the tree are checked here.
+TEST(DocsExamples, TheReadmeLinksToFilesThatExist) {
+    const auto text = ReadSource("README.md");
+    ASSERT_TRUE(text.has_value());
+    int links = 0;
+    for (size_t at = text->find("]("); at != std::string::npos; at = text->find("](", at + 1)) {
+        const size_t end = text->find(')', at);
+        ASSERT_NE(end, std::string::npos);
+        const std::string target = text->substr(at + 2, end - at - 2);
+        if (target.find("://") != std::string::npos || target.rfind('#', 0) == 0) continue;
+        EXPECT_TRUE(ReadSource(target.substr(0, target.find('#'))).has_value())
+            << "README.md links to " << target << ", which is not there";
+        ++links;
+    }
+    EXPECT_GT(links, 0);
 }
 
 }  // namespace
