@@ -3,7 +3,8 @@
 #  standin  the stand-in base hardware library qwvbas32.dll;
 #  dev      headers, the link and static libraries, mire.pc, the CMake package
 #           (find_package(mire)), on Windows the import libraries for GNU ld and for MSVC and
-#           the module-definition files; the README and the change log;
+#           the module-definition files; the README, the change log and the pages of docs/
+#           that the README links to (with their examples and the benchmark chart);
 #  tools    systype and pciids2db.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -51,6 +52,13 @@ else()
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
         DESTINATION ${mire_docdir} COMPONENT dev)
+# The pages beside it, so that the installed README's links lead somewhere; reference.md is the
+# generated reference's front page, which means nothing outside it.
+file(GLOB mire_doc_pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
+list(REMOVE_ITEM mire_doc_pages ${PROJECT_SOURCE_DIR}/docs/reference.md)
+install(FILES ${mire_doc_pages} DESTINATION ${mire_docdir}/docs COMPONENT dev)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/examples ${PROJECT_SOURCE_DIR}/docs/images
+        DESTINATION ${mire_docdir}/docs COMPONENT dev)
 
 set(mire_cmakedir ${CMAKE_INSTALL_LIBDIR}/cmake/mire)
 install(EXPORT mireTargets NAMESPACE mire:: DESTINATION ${mire_cmakedir} COMPONENT dev)

@@ -14,6 +14,8 @@ packages=(
   acl libacl1-dev
   locales
   iproute2
+  doxygen chromium fonts-dejavu-core python3  # the reference and its browser check
+  gnuplot-nox  # only the benchmark chart
   dpkg-dev zip unzip  # the packages: CPack's Debian packages and zips
   abigail-tools       # the binary-interface check (abidw, abidiff)
   llvm lld            # import libraries for MSVC (llvm-dlltool) and the check of them (lld-link)

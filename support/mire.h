@@ -1,4 +1,5 @@
-/* The whole support layer: every subsystem's public header. */
+/** @file
+ * The whole support layer: every subsystem's public header. */
 #ifndef MIRE_H
 #define MIRE_H
 

@@ -1,4 +1,7 @@
-/*
+/**
+ * @file
+ * @ingroup base
+ *
  * The version of these headers, for tests at compile time:
  *
  *     #if MIRE_VERSION_NUMBER >= 5010000   (5.10.0 or later)
@@ -11,15 +14,24 @@
 #ifndef MIRE_VERSION_H
 #define MIRE_VERSION_H
 
+/** @addtogroup base
+ * @{
+ */
+
+/** The major version of these headers. */
 #define MIRE_VERSION_MAJOR 5
+/** The minor version of these headers. */
 #define MIRE_VERSION_MINOR 9
+/** The patch level of these headers. */
 #define MIRE_VERSION_PATCH 3
 
-/* The version as "major.minor.patch". */
+/** The version as "major.minor.patch". */
 #define MIRE_VERSION_STRING "5.9.3"
 
-/* One number that orders versions: major * 1000000 + minor * 1000 + patch. */
+/** One number that orders versions: major * 1000000 + minor * 1000 + patch. */
 #define MIRE_VERSION_NUMBER \
     (MIRE_VERSION_MAJOR * 1000000 + MIRE_VERSION_MINOR * 1000 + MIRE_VERSION_PATCH)
+
+/** @} */
 
 #endif /* MIRE_VERSION_H */

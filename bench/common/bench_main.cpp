@@ -1,7 +1,10 @@
 // The main of every benchmark program on linux: runs the benchmarks through Google Benchmark,
-// then prints the ratio of each registered pair (bench_run.h).
+// with the registered pairs in the run's context, then prints the ratio of each pair
+// (bench_run.h).
+#include <iostream>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,20 @@ namespace {
 class CollectingReporter : public benchmark::ConsoleReporter {
   public:
     CollectingReporter() : ConsoleReporter(OO_Tabular) {}
+
+    // The pairs are context for the JSON output; the console shows the rest of the context.
+    bool ReportContext(const Context& context) override {
+        std::ostream& err = GetErrorStream();
+        std::ostringstream captured;
+        SetErrorStream(&captured);
+        const bool ok = ConsoleReporter::ReportContext(context);
+        SetErrorStream(&err);
+        std::istringstream lines(captured.str());
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind(benchratio::kContextPrefix, 0) != 0) err << line << '\n';
+        }
+        return ok;
+    }
 
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs) {
@@ -39,6 +56,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     std::optional<benchratio::ParkedThread> parked;
     if (benchratio::ThreadedRunAsked()) parked.emplace();
+    benchratio::AddPairsToContext();
     CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchratio::PrintRatios(reporter.times());

@@ -4,32 +4,46 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <utility>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "bench_ratio.h"
 
 namespace benchratio {
 namespace {
 
-std::vector<std::pair<std::string, std::string>>& Pairs() {
-    static std::vector<std::pair<std::string, std::string>> pairs;
+struct Pair {
+    std::string ours, peer, peerWords;
+};
+
+std::vector<Pair>& Pairs() {
+    static std::vector<Pair> pairs;
     return pairs;
 }
 
 }  // namespace
 
-bool AddRatio(const char* ours, const char* peer) {
-    Pairs().emplace_back(ours, peer);
+bool AddRatio(const char* ours, const char* peer, const char* peerWords) {
+    Pairs().push_back({ours, peer, peerWords != nullptr ? peerWords : ""});
     return true;
 }
 
+void AddPairsToContext() {
+    const auto& pairs = Pairs();
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        benchmark::AddCustomContext(
+            kContextPrefix + std::to_string(i),
+            pairs[i].ours + "\t" + pairs[i].peer + "\t" + pairs[i].peerWords);
+    }
+}
+
 void PrintRatios(const std::map<std::string, double>& times) {
-    for (const auto& [ours, peer] : Pairs()) {
-        auto o = times.find(ours);
-        auto p = times.find(peer);
+    for (const Pair& pair : Pairs()) {
+        auto o = times.find(pair.ours);
+        auto p = times.find(pair.peer);
         if (o == times.end() || p == times.end() || p->second <= 0 || o->second <= 0) continue;
-        printf("ratio %-40s vs %-40s time %.3f  speed %.3f\n", ours.c_str(), peer.c_str(),
+        printf("ratio %-40s vs %-40s time %.3f  speed %.3f\n", pair.ours.c_str(), pair.peer.c_str(),
                o->second / p->second, p->second / o->second);
     }
 }

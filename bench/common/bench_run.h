@@ -1,5 +1,6 @@
-// What the benchmark mains of both platforms share: the ratio lines of the registered pairs,
-// and the second thread that MIRE_BENCH_THREADED=1 keeps parked for the whole run.
+// What the benchmark mains of both platforms share: the registered pairs, their ratio lines and
+// their place in the run's JSON, and the second thread that MIRE_BENCH_THREADED=1 keeps parked
+// for the whole run.
 #ifndef MIRE_BENCH_RUN_H
 #define MIRE_BENCH_RUN_H
 
@@ -10,6 +11,13 @@
 #include <thread>
 
 namespace benchratio {
+
+// Puts every registered pair into the run's context as "mire_ratio_N" (ours, peer and the
+// peer's words, tab-separated), so that the JSON output carries them to the summary.
+void AddPairsToContext();
+
+// The prefix of those context keys; the console leaves them out.
+constexpr const char* kContextPrefix = "mire_ratio_";
 
 // Prints, for each registered pair whose times are both known, the time ratio (ours / peer;
 // below 1 is faster) and the speed ratio (peer / ours).

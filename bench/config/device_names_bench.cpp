@@ -71,9 +71,9 @@ const Data& TheData() {
     return data;
 }
 
-void Ours(benchmark::State& state) {
+void Ours(benchmark::State& state, int where) {
     const Data& data = TheData();
-    const Target t = data.targets[state.range(0)];
+    const Target t = data.targets[where];
     char vendor[256];
     char device[256];
     for (auto _ : state) {
@@ -122,8 +122,8 @@ void LibpciCold(benchmark::State& state) {
     }
 }
 
-void LibpciWarm(benchmark::State& state) {
-    const Target t = TheData().targets[state.range(0)];
+void LibpciWarm(benchmark::State& state, int where) {
+    const Target t = TheData().targets[where];
     char vendor[256];
     char device[256];
     pci_access* access = NewAccess();
@@ -138,16 +138,22 @@ void LibpciWarm(benchmark::State& state) {
     pci_cleanup(access);
 }
 
-// Argument: 0 a vendor near the start of the file, 1 in the middle, 2 near the end.
-BENCHMARK(Ours)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+// A vendor near the start of the file, in the middle, near the end.
+BENCHMARK_CAPTURE(Ours, start, 0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Ours, middle, 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Ours, end, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LibpciCold)->Unit(benchmark::kMicrosecond);
-BENCHMARK(LibpciWarm)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(LibpciWarm, start, 0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(LibpciWarm, middle, 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(LibpciWarm, end, 2)->Unit(benchmark::kMicrosecond);
 
-MIRE_BENCH_RATIO("Ours/0", "LibpciCold");
-MIRE_BENCH_RATIO("Ours/1", "LibpciCold");
-MIRE_BENCH_RATIO("Ours/2", "LibpciCold");
-MIRE_BENCH_RATIO("Ours/0", "LibpciWarm/0");
-MIRE_BENCH_RATIO("Ours/1", "LibpciWarm/1");
-MIRE_BENCH_RATIO("Ours/2", "LibpciWarm/2");
+#define MIRE_LIBPCI_COLD "libpci's pci_lookup_name, a fresh access (parses pci.ids first)"
+#define MIRE_LIBPCI_WARM "libpci's pci_lookup_name, the list already parsed"
+MIRE_BENCH_RATIO("Ours/start", "LibpciCold", MIRE_LIBPCI_COLD);
+MIRE_BENCH_RATIO("Ours/middle", "LibpciCold", MIRE_LIBPCI_COLD);
+MIRE_BENCH_RATIO("Ours/end", "LibpciCold", MIRE_LIBPCI_COLD);
+MIRE_BENCH_RATIO("Ours/start", "LibpciWarm/start", MIRE_LIBPCI_WARM);
+MIRE_BENCH_RATIO("Ours/middle", "LibpciWarm/middle", MIRE_LIBPCI_WARM);
+MIRE_BENCH_RATIO("Ours/end", "LibpciWarm/end", MIRE_LIBPCI_WARM);
 
 }  // namespace

@@ -61,6 +61,7 @@ void Peer(benchmark::State& state) {
 
 BENCHMARK(Ours)->Name("install_path_query/ours");
 BENCHMARK(Peer)->Name("install_path_query/mutex_string_lstat");
-MIRE_BENCH_RATIO("install_path_query/ours", "install_path_query/mutex_string_lstat");
+MIRE_BENCH_RATIO("install_path_query/ours", "install_path_query/mutex_string_lstat",
+                 "a std::string under a std::mutex, checked with lstat");
 
 }  // namespace

@@ -95,6 +95,7 @@ void BareLoaderCycle(benchmark::State& state) {
 
 BENCHMARK(SysTypeThroughLibrary);
 BENCHMARK(BareLoaderCycle);
-MIRE_BENCH_RATIO("SysTypeThroughLibrary", "BareLoaderCycle");
+MIRE_BENCH_RATIO("SysTypeThroughLibrary", "BareLoaderCycle",
+                 "the same loads, lookups and calls through the loader directly");
 
 }  // namespace

@@ -50,11 +50,12 @@ void Md5OpenSsl(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * message.size()));
 }
 
-BENCHMARK(Md5Ours)->Arg(64)->Arg(1024)->Arg(1 << 20);
-BENCHMARK(Md5OpenSsl)->Arg(64)->Arg(1024)->Arg(1 << 20);
+BENCHMARK(Md5Ours)->ArgName("bytes")->Arg(64)->Arg(1024)->Arg(1 << 20);
+BENCHMARK(Md5OpenSsl)->ArgName("bytes")->Arg(64)->Arg(1024)->Arg(1 << 20);
 
-MIRE_BENCH_RATIO("Md5Ours/64", "Md5OpenSsl/64");
-MIRE_BENCH_RATIO("Md5Ours/1024", "Md5OpenSsl/1024");
-MIRE_BENCH_RATIO("Md5Ours/1048576", "Md5OpenSsl/1048576");
+#define MIRE_MD5_PEER "OpenSSL's MD5_Init, MD5_Update, MD5_Final"
+MIRE_BENCH_RATIO("Md5Ours/bytes:64", "Md5OpenSsl/bytes:64", MIRE_MD5_PEER);
+MIRE_BENCH_RATIO("Md5Ours/bytes:1024", "Md5OpenSsl/bytes:1024", MIRE_MD5_PEER);
+MIRE_BENCH_RATIO("Md5Ours/bytes:1048576", "Md5OpenSsl/bytes:1048576", MIRE_MD5_PEER);
 
 }  // namespace

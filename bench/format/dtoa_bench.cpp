@@ -135,16 +135,19 @@ BENCHMARK_CAPTURE(Printf, f3_random, &RandomInputs(), Format::kF3);
 BENCHMARK_CAPTURE(Ours, mode3_3_short, &ShortInputs(), 3, 3);
 BENCHMARK_CAPTURE(Printf, f3_short, &ShortInputs(), Format::kF3);
 
-MIRE_BENCH_RATIO("Ours/mode0_random", "ToChars/shortest_random");
-MIRE_BENCH_RATIO("Ours/mode0_short", "ToChars/shortest_short");
-MIRE_BENCH_RATIO("Ours/mode2_6_random", "Printf/e5_random");
-MIRE_BENCH_RATIO("Ours/mode2_6_short", "Printf/e5_short");
-MIRE_BENCH_RATIO("Ours/mode2_17_random", "Printf/e16_random");
-MIRE_BENCH_RATIO("Ours/mode2_17_short", "Printf/e16_short");
-MIRE_BENCH_RATIO("Ours/mode2_6_random", "ToCharsScientific/e5_random");
-MIRE_BENCH_RATIO("Ours/mode2_17_random", "ToCharsScientific/e16_random");
-MIRE_BENCH_RATIO("Ours/mode2_17_short", "ToCharsScientific/e16_short");
-MIRE_BENCH_RATIO("Ours/mode3_3_random", "Printf/f3_random");
-MIRE_BENCH_RATIO("Ours/mode3_3_short", "Printf/f3_short");
+MIRE_BENCH_RATIO("Ours/mode0_random", "ToChars/shortest_random", "std::to_chars, shortest");
+MIRE_BENCH_RATIO("Ours/mode0_short", "ToChars/shortest_short", "std::to_chars, shortest");
+MIRE_BENCH_RATIO("Ours/mode2_6_random", "Printf/e5_random", MIRE_BENCH_SNPRINTF " %.5e");
+MIRE_BENCH_RATIO("Ours/mode2_6_short", "Printf/e5_short", MIRE_BENCH_SNPRINTF " %.5e");
+MIRE_BENCH_RATIO("Ours/mode2_17_random", "Printf/e16_random", MIRE_BENCH_SNPRINTF " %.16e");
+MIRE_BENCH_RATIO("Ours/mode2_17_short", "Printf/e16_short", MIRE_BENCH_SNPRINTF " %.16e");
+MIRE_BENCH_RATIO("Ours/mode2_6_random", "ToCharsScientific/e5_random",
+                 "std::to_chars, scientific, 5 places");
+MIRE_BENCH_RATIO("Ours/mode2_17_random", "ToCharsScientific/e16_random",
+                 "std::to_chars, scientific, 16 places");
+MIRE_BENCH_RATIO("Ours/mode2_17_short", "ToCharsScientific/e16_short",
+                 "std::to_chars, scientific, 16 places");
+MIRE_BENCH_RATIO("Ours/mode3_3_random", "Printf/f3_random", MIRE_BENCH_SNPRINTF " %.3f");
+MIRE_BENCH_RATIO("Ours/mode3_3_short", "Printf/f3_short", MIRE_BENCH_SNPRINTF " %.3f");
 
 }  // namespace

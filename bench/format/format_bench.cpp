@@ -188,15 +188,16 @@ const auto kMixed =
                      "{}: {} items, {:5.1f}% done, id {:#x}", in.texts[i].c_str(), in.integers[i],
                      in.shortDoubles[i], in.words[i]);
 
-#define MIRE_FORMAT_BENCH(name, formatCase)                               \
-    BENCHMARK_CAPTURE(Run, Ours_##name, Peer::kOurs, formatCase);         \
-    BENCHMARK_CAPTURE(Run, Unlocked_##name, Peer::kUnlocked, formatCase); \
-    BENCHMARK_CAPTURE(Run, Snprintf_##name, Peer::kSnprintf, formatCase); \
-    BENCHMARK_CAPTURE(Run, Fmt_##name, Peer::kFmt, formatCase);           \
-    [[maybe_unused]] const bool ratios_##name =                           \
-        benchratio::AddRatio("Run/Ours_" #name, "Run/Snprintf_" #name) && \
-        benchratio::AddRatio("Run/Ours_" #name, "Run/Fmt_" #name) &&      \
-        benchratio::AddRatio("Run/Unlocked_" #name, "Run/Ours_" #name)
+#define MIRE_FORMAT_BENCH(name, formatCase)                                                    \
+    BENCHMARK_CAPTURE(Run, Ours_##name, Peer::kOurs, formatCase);                              \
+    BENCHMARK_CAPTURE(Run, Unlocked_##name, Peer::kUnlocked, formatCase);                      \
+    BENCHMARK_CAPTURE(Run, Snprintf_##name, Peer::kSnprintf, formatCase);                      \
+    BENCHMARK_CAPTURE(Run, Fmt_##name, Peer::kFmt, formatCase);                                \
+    [[maybe_unused]] const bool ratios_##name =                                                \
+        benchratio::AddRatio("Run/Ours_" #name, "Run/Snprintf_" #name, MIRE_BENCH_SNPRINTF) && \
+        benchratio::AddRatio("Run/Ours_" #name, "Run/Fmt_" #name, "fmt's format_to_n") &&      \
+        benchratio::AddRatio("Run/Unlocked_" #name, "Run/Ours_" #name,                         \
+                             "the same engine with the formatter lock")
 
 MIRE_FORMAT_BENCH(int, kInt);
 MIRE_FORMAT_BENCH(widths, kWidths);
@@ -213,11 +214,13 @@ MIRE_FORMAT_BENCH(e16_random, kExp16);
 MIRE_FORMAT_BENCH(f20_short, kFixed20);
 MIRE_FORMAT_BENCH(mixed, kMixed);
 
-#define MIRE_TO_CHARS_BENCH(name, formatCase)                            \
-    BENCHMARK_CAPTURE(Run, ToChars_##name, Peer::kToChars, formatCase);  \
-    [[maybe_unused]] const bool toCharsRatio_##name =                    \
-        benchratio::AddRatio("Run/Ours_" #name, "Run/ToChars_" #name) && \
-        benchratio::AddRatio("Run/Unlocked_" #name, "Run/ToChars_" #name)
+#define MIRE_TO_CHARS_BENCH(name, formatCase)                             \
+    BENCHMARK_CAPTURE(Run, ToChars_##name, Peer::kToChars, formatCase);   \
+    [[maybe_unused]] const bool toCharsRatio_##name =                     \
+        benchratio::AddRatio("Run/Ours_" #name, "Run/ToChars_" #name,     \
+                             "std::to_chars, same precision") &&          \
+        benchratio::AddRatio("Run/Unlocked_" #name, "Run/ToChars_" #name, \
+                             "std::to_chars, same precision")
 
 MIRE_TO_CHARS_BENCH(g17_random, kGeneral17);
 MIRE_TO_CHARS_BENCH(e16_random, kExp16);

@@ -191,8 +191,10 @@ BENCHMARK(OursSemaphore)->Name("ours/named_semaphore_two_processes")->UseRealTim
 BENCHMARK(PeerSemaphore)->Name("peer/posix_semaphore_shared_two_processes")->UseRealTime();
 
 MIRE_BENCH_RATIO("ours/named_mutex_two_processes/real_time",
-                 "peer/pthread_robust_shared_two_processes/real_time");
+                 "peer/pthread_robust_shared_two_processes/real_time",
+                 "a robust, process-shared pthread mutex, which hands nothing over");
 MIRE_BENCH_RATIO("ours/named_semaphore_two_processes/real_time",
-                 "peer/posix_semaphore_shared_two_processes/real_time");
+                 "peer/posix_semaphore_shared_two_processes/real_time",
+                 "a process-shared POSIX semaphore, which hands nothing over");
 
 }  // namespace

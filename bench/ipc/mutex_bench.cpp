@@ -67,7 +67,9 @@ BENCHMARK(PeerPrivate)->Name("peer/pthread_private_lock_unlock");
 BENCHMARK(OursNamed)->Name("ours/named_lock_unlock");
 BENCHMARK(PeerRobustShared)->Name("peer/pthread_robust_shared_lock_unlock");
 
-MIRE_BENCH_RATIO("ours/unnamed_lock_unlock", "peer/pthread_private_lock_unlock");
-MIRE_BENCH_RATIO("ours/named_lock_unlock", "peer/pthread_robust_shared_lock_unlock");
+MIRE_BENCH_RATIO("ours/unnamed_lock_unlock", "peer/pthread_private_lock_unlock",
+                 "a process-private pthread mutex");
+MIRE_BENCH_RATIO("ours/named_lock_unlock", "peer/pthread_robust_shared_lock_unlock",
+                 "a robust, process-shared pthread mutex in shared memory");
 
 }  // namespace

@@ -25,10 +25,12 @@
 
 namespace {
 
-// The peer's conversions of a zero-terminated text into an ample buffer, and its name in the
-// benchmarks' names.
+// The peer's conversions of a zero-terminated text into an ample buffer, its name in the
+// benchmarks' names and its calls in words (to UTF-16, to UTF-8).
 #if defined(_WIN32)
 #define MIRE_PEER "system"
+constexpr const char* kPeerWords[] = {"the system's MultiByteToWideChar",
+                                      "the system's WideCharToMultiByte"};
 int32_t PeerToUtf16(std::u16string& out, const std::string& text) {
     return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.c_str(), -1,
                                reinterpret_cast<wchar_t*>(out.data()),
@@ -41,6 +43,7 @@ int32_t PeerToUtf8(std::string& out, const std::u16string& text) {
 }
 #else
 #define MIRE_PEER "icu"
+constexpr const char* kPeerWords[] = {"ICU's u_strFromUTF8", "ICU's u_strToUTF8"};
 int32_t PeerToUtf16(std::u16string& out, const std::string& text) {
     int32_t length = 0;
     UErrorCode error = U_ZERO_ERROR;
@@ -102,13 +105,18 @@ const std::string& AsciiText(int mebibytes) {
     return mebibytes == 64 ? large : Text(0);
 }
 
-// Short texts of 8 to 64 bytes cut at a character boundary: Latin text (kind 2, offset 0) or
-// ASCII (kind 0, offset 100).
-const std::string& ShortText(int bytes) {
-    static std::vector<std::string> texts(65 + 100);
-    std::string& text = texts[bytes];
+// The kinds of short text, and their names in the benchmarks' names.
+enum Short { kLatin, kAscii };
+constexpr const char* kShortNames[] = {"latin", "ascii"};
+constexpr int kShortBytes[] = {8, 16, 32, 64};
+
+// Short texts of 8 to 64 bytes cut at a character boundary: Latin text (kind 2) or ASCII
+// (kind 0).
+const std::string& ShortText(Short kind, int bytes) {
+    static std::vector<std::string> texts(2 * 65);
+    std::string& text = texts[kind * 65 + bytes];
     if (text.empty()) {
-        text = bytes >= 100 ? Text(0).substr(0, bytes - 100) : Text(2).substr(0, bytes);
+        text = Text(kind == kAscii ? 0 : 2).substr(0, bytes);
         while ((static_cast<uint8_t>(text.back()) & 0xC0) == 0x80)
             text.pop_back();
         if (static_cast<uint8_t>(text.back()) >= 0xC0) text.pop_back();
@@ -137,10 +145,11 @@ const std::u16string& WideAsciiText(int mebibytes) {
     return mebibytes == 64 ? large : WideText(0);
 }
 
-const std::u16string& WideShortText(int bytes) {
-    static std::vector<std::u16string> texts(65 + 100);
-    if (texts[bytes].empty()) texts[bytes] = Wide(ShortText(bytes));
-    return texts[bytes];
+const std::u16string& WideShortText(Short kind, int bytes) {
+    static std::vector<std::u16string> texts(2 * 65);
+    std::u16string& text = texts[kind * 65 + bytes];
+    if (text.empty()) text = Wide(ShortText(kind, bytes));
+    return text;
 }
 
 enum Side { kOurs, kPeer, kScalar, kMemcpy };
@@ -194,8 +203,8 @@ void ToUtf8(benchmark::State& state, const std::u16string& text) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size() * 2));
 }
 
-void SizeUtf16(benchmark::State& state) {
-    const std::string& text = Text(static_cast<int>(state.range(0)));
+void SizeUtf16(benchmark::State& state, int which) {
+    const std::string& text = Text(which);
     for (auto _ : state) {
         uint32_t size = 0;
         benchmark::DoNotOptimize(MireUtf8ToUtf16(nullptr, &size, text.c_str()));
@@ -204,8 +213,8 @@ void SizeUtf16(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
-void SizeUtf8(benchmark::State& state) {
-    const std::u16string& text = WideText(static_cast<int>(state.range(0)));
+void SizeUtf8(benchmark::State& state, int which) {
+    const std::u16string& text = WideText(which);
     for (auto _ : state) {
         uint32_t size = 0;
         benchmark::DoNotOptimize(MireUtf16ToUtf8(nullptr, &size, text.c_str()));
@@ -215,12 +224,12 @@ void SizeUtf8(benchmark::State& state) {
 }
 
 template <Side side>
-void LongToUtf16(benchmark::State& state) {
-    ToUtf16<side>(state, Text(static_cast<int>(state.range(0))));
+void LongToUtf16(benchmark::State& state, int which) {
+    ToUtf16<side>(state, Text(which));
 }
 template <Side side>
-void LongToUtf8(benchmark::State& state) {
-    ToUtf8<side>(state, WideText(static_cast<int>(state.range(0))));
+void LongToUtf8(benchmark::State& state, int which) {
+    ToUtf8<side>(state, WideText(which));
 }
 template <Side side>
 void AsciiToUtf16(benchmark::State& state) {
@@ -231,78 +240,115 @@ void AsciiToUtf8(benchmark::State& state) {
     ToUtf8<side>(state, WideAsciiText(static_cast<int>(state.range(0))));
 }
 template <Side side>
-void ShortToUtf16(benchmark::State& state) {
-    ToUtf16<side>(state, ShortText(static_cast<int>(state.range(0))));
+void ShortToUtf16(benchmark::State& state, Short kind) {
+    ToUtf16<side>(state, ShortText(kind, static_cast<int>(state.range(0))));
 }
 template <Side side>
-void ShortToUtf8(benchmark::State& state) {
-    ToUtf8<side>(state, WideShortText(static_cast<int>(state.range(0))));
+void ShortToUtf8(benchmark::State& state, Short kind) {
+    ToUtf8<side>(state, WideShortText(kind, static_cast<int>(state.range(0))));
 }
 
 // Builds every text before the first benchmark runs.
 [[maybe_unused]] const bool kTextsReady = [] {
     for (int i = 0; i < 5; ++i)
         WideText(i);
-    for (int bytes : {8, 16, 32, 64, 108, 116, 132, 164})
-        WideShortText(bytes);
+    for (Short kind : {kLatin, kAscii})
+        for (int bytes : kShortBytes)
+            WideShortText(kind, bytes);
     WideAsciiText(64);
     return true;
 }();
 
-#define MIRE_TEXTS ->DenseRange(0, 4)
-// Latin texts of 8 to 64 bytes, then ASCII texts of 8 to 64 bytes (100 added).
-#define MIRE_SHORT ->Arg(8)->Arg(16)->Arg(32)->Arg(64)->Arg(108)->Arg(116)->Arg(132)->Arg(164)
-#define MIRE_MEBIBYTES ->Arg(1)->Arg(64)
+// The long texts by name (Text's order), each 1 MiB: "Utf8ToUtf16/ours/cjk_1MiB".
+constexpr const char* kTextNames[] = {"ascii", "mixed", "latin", "cjk", "cyrillic"};
 
-BENCHMARK(LongToUtf16<kOurs>)->Name("Utf8ToUtf16/ours") MIRE_TEXTS;
-BENCHMARK(LongToUtf16<kPeer>)->Name("Utf8ToUtf16/" MIRE_PEER) MIRE_TEXTS;
-BENCHMARK(LongToUtf16<kScalar>)->Name("Utf8ToUtf16/scalar") MIRE_TEXTS;
-BENCHMARK(SizeUtf16)->Name("Utf8ToUtf16/size") MIRE_TEXTS;
-BENCHMARK(LongToUtf8<kOurs>)->Name("Utf16ToUtf8/ours") MIRE_TEXTS;
-BENCHMARK(LongToUtf8<kPeer>)->Name("Utf16ToUtf8/" MIRE_PEER) MIRE_TEXTS;
-BENCHMARK(LongToUtf8<kScalar>)->Name("Utf16ToUtf8/scalar") MIRE_TEXTS;
-BENCHMARK(SizeUtf8)->Name("Utf16ToUtf8/size") MIRE_TEXTS;
-BENCHMARK(AsciiToUtf16<kOurs>)->Name("AsciiUtf8ToUtf16/ours") MIRE_MEBIBYTES;
-BENCHMARK(AsciiToUtf16<kMemcpy>)->Name("AsciiUtf8ToUtf16/memcpy") MIRE_MEBIBYTES;
-BENCHMARK(AsciiToUtf8<kOurs>)->Name("AsciiUtf16ToUtf8/ours") MIRE_MEBIBYTES;
-BENCHMARK(AsciiToUtf8<kMemcpy>)->Name("AsciiUtf16ToUtf8/memcpy") MIRE_MEBIBYTES;
-BENCHMARK(ShortToUtf16<kOurs>)->Name("ShortUtf8ToUtf16/ours") MIRE_SHORT;
-BENCHMARK(ShortToUtf16<kScalar>)->Name("ShortUtf8ToUtf16/scalar") MIRE_SHORT;
-BENCHMARK(ShortToUtf16<kPeer>)->Name("ShortUtf8ToUtf16/" MIRE_PEER) MIRE_SHORT;
-BENCHMARK(ShortToUtf8<kOurs>)->Name("ShortUtf16ToUtf8/ours") MIRE_SHORT;
-BENCHMARK(ShortToUtf8<kScalar>)->Name("ShortUtf16ToUtf8/scalar") MIRE_SHORT;
-BENCHMARK(ShortToUtf8<kPeer>)->Name("ShortUtf16ToUtf8/" MIRE_PEER) MIRE_SHORT;
+std::string LongName(const std::string& sideName, int which) {
+    return sideName + "/" + kTextNames[which] + "_1MiB";
+}
+
+// The short texts by kind, their length an argument: "ShortUtf8ToUtf16/ours/ascii/bytes:8".
+std::string ShortName(const std::string& sideName, Short kind) {
+    return sideName + "/" + kShortNames[kind];
+}
+
+// Registered per text, in the order the texts are numbered, then ASCII against memcpy (its
+// size an argument: "AsciiUtf8ToUtf16/ours/MiB:64"), then the short texts.
+[[maybe_unused]] const bool kRegistered = [] {
+    const auto addLong = [](const std::string& d, auto ours, auto peer, auto scalar, auto size) {
+        for (int which = 0; which < 5; ++which) {
+            benchmark::RegisterBenchmark(LongName(d + "/ours", which).c_str(), ours, which);
+            benchmark::RegisterBenchmark(LongName(d + "/" MIRE_PEER, which).c_str(), peer, which);
+            benchmark::RegisterBenchmark(LongName(d + "/scalar", which).c_str(), scalar, which);
+            benchmark::RegisterBenchmark(LongName(d + "/size", which).c_str(), size, which);
+        }
+    };
+    addLong("Utf8ToUtf16", LongToUtf16<kOurs>, LongToUtf16<kPeer>, LongToUtf16<kScalar>, SizeUtf16);
+    addLong("Utf16ToUtf8", LongToUtf8<kOurs>, LongToUtf8<kPeer>, LongToUtf8<kScalar>, SizeUtf8);
+
+    const auto addAscii = [](const std::string& name, void (*run)(benchmark::State&)) {
+        benchmark::RegisterBenchmark(name.c_str(), run)->ArgName("MiB")->Arg(1)->Arg(64);
+    };
+    addAscii("AsciiUtf8ToUtf16/ours", AsciiToUtf16<kOurs>);
+    addAscii("AsciiUtf8ToUtf16/memcpy", AsciiToUtf16<kMemcpy>);
+    addAscii("AsciiUtf16ToUtf8/ours", AsciiToUtf8<kOurs>);
+    addAscii("AsciiUtf16ToUtf8/memcpy", AsciiToUtf8<kMemcpy>);
+
+    const auto addShort = [](const std::string& d, auto ours, auto scalar, auto peer) {
+        for (Short kind : {kLatin, kAscii}) {
+            for (const auto& [sideName, run] :
+                 {std::pair{"/ours", ours}, std::pair{"/scalar", scalar},
+                  std::pair{"/" MIRE_PEER, peer}}) {
+                auto* benchmark =
+                    benchmark::RegisterBenchmark(ShortName(d + sideName, kind).c_str(), run, kind);
+                benchmark->ArgName("bytes");
+                for (int bytes : kShortBytes)
+                    benchmark->Arg(bytes);
+            }
+        }
+    };
+    addShort("ShortUtf8ToUtf16", ShortToUtf16<kOurs>, ShortToUtf16<kScalar>, ShortToUtf16<kPeer>);
+    addShort("ShortUtf16ToUtf8", ShortToUtf8<kOurs>, ShortToUtf8<kScalar>, ShortToUtf8<kPeer>);
+    return true;
+}();
 
 // Ours against the peer and the scalar loop, and each size query against the conversion of the
-// same text (texts 0 ASCII, 1 mixed, 2 Latin, 3 CJK, 4 Cyrillic), then ASCII against memcpy,
-// then the short texts.
+// same text, then ASCII against memcpy, then the short texts.
 [[maybe_unused]] const bool kRatios = [] {
     static std::vector<std::string> names;
     names.reserve(200);
-    auto add = [](const std::string& ours, const std::string& peer) {
+    auto add = [](const std::string& ours, const std::string& peer, const char* words) {
         names.push_back(ours);
         names.push_back(peer);
-        benchratio::AddRatio(names[names.size() - 2].c_str(), names.back().c_str());
+        benchratio::AddRatio(names[names.size() - 2].c_str(), names.back().c_str(), words);
     };
-    for (const char* direction : {"Utf8ToUtf16/", "Utf16ToUtf8/"}) {
+    constexpr const char* kScalarWords = "our scalar path, a character at a time";
+    constexpr const char* kConversionWords = "the conversion of the same text";
+    constexpr const char* kMemcpyWords = "memcpy of the output's bytes";
+    const char* const directions[] = {"Utf8ToUtf16/", "Utf16ToUtf8/"};
+    for (int to8 = 0; to8 < 2; ++to8) {
+        const std::string d = directions[to8];
         for (int text = 0; text < 5; ++text) {
-            const std::string d = direction, n = std::to_string(text);
-            add(d + "ours/" + n, d + MIRE_PEER "/" + n);
-            add(d + "ours/" + n, d + "scalar/" + n);
-            add(d + "size/" + n, d + "ours/" + n);
+            add(LongName(d + "ours", text), LongName(d + MIRE_PEER, text), kPeerWords[to8]);
+            add(LongName(d + "ours", text), LongName(d + "scalar", text), kScalarWords);
+            add(LongName(d + "size", text), LongName(d + "ours", text), kConversionWords);
         }
     }
     for (const char* direction : {"AsciiUtf8ToUtf16/", "AsciiUtf16ToUtf8/"}) {
         for (int mebibytes : {1, 64}) {
-            const std::string d = direction, n = std::to_string(mebibytes);
-            add(d + "ours/" + n, d + "memcpy/" + n);
+            const std::string d = direction, n = "/MiB:" + std::to_string(mebibytes);
+            add(d + "ours" + n, d + "memcpy" + n, kMemcpyWords);
         }
     }
-    for (const char* direction : {"ShortUtf8ToUtf16/", "ShortUtf16ToUtf8/"}) {
-        for (int bytes : {8, 16, 32, 64, 108, 116, 132, 164}) {
-            const std::string d = direction, n = std::to_string(bytes);
-            add(d + "ours/" + n, d + "scalar/" + n);
-            add(d + "ours/" + n, d + MIRE_PEER "/" + n);
+    for (int to8 = 0; to8 < 2; ++to8) {
+        const std::string d = std::string("Short") + directions[to8];
+        for (Short kind : {kLatin, kAscii}) {
+            for (int bytes : kShortBytes) {
+                const std::string n = "/bytes:" + std::to_string(bytes);
+                add(ShortName(d + "ours", kind) + n, ShortName(d + "scalar", kind) + n,
+                    kScalarWords);
+                add(ShortName(d + "ours", kind) + n, ShortName(d + MIRE_PEER, kind) + n,
+                    kPeerWords[to8]);
+            }
         }
     }
     return true;

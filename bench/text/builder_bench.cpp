@@ -110,7 +110,7 @@ BENCHMARK(PeerText)->Name("peer/std_string_append");
 BENCHMARK(OursWide)->Name("ours/wide_builder_append");
 BENCHMARK(PeerWide)->Name("peer/std_u16string_append");
 
-MIRE_BENCH_RATIO("ours/text_builder_append", "peer/std_string_append");
-MIRE_BENCH_RATIO("ours/wide_builder_append", "peer/std_u16string_append");
+MIRE_BENCH_RATIO("ours/text_builder_append", "peer/std_string_append", "std::string::append");
+MIRE_BENCH_RATIO("ours/wide_builder_append", "peer/std_u16string_append", "std::u16string::append");
 
 }  // namespace

@@ -147,9 +147,11 @@ BENCHMARK(PeerInt32)->Name("peer/strtol_1000");
 BENCHMARK(OursRead<double, double, MIRE_TYPE_DOUBLE, true>)->Name("ours/text_to_double_1000");
 BENCHMARK(PeerDouble)->Name("peer/strtod_1000");
 
-MIRE_BENCH_RATIO("ours/bytes_to_hex_4096", "peer/table_loop_std_string_4096");
-MIRE_BENCH_RATIO("ours/hex_dump_4096", "peer/dump_table_loop_std_string_4096");
-MIRE_BENCH_RATIO("ours/text_to_int32_1000", "peer/strtol_1000");
-MIRE_BENCH_RATIO("ours/text_to_double_1000", "peer/strtod_1000");
+MIRE_BENCH_RATIO("ours/bytes_to_hex_4096", "peer/table_loop_std_string_4096",
+                 "a table loop into a std::string");
+MIRE_BENCH_RATIO("ours/hex_dump_4096", "peer/dump_table_loop_std_string_4096",
+                 "a table loop writing the same dump into a std::string");
+MIRE_BENCH_RATIO("ours/text_to_int32_1000", "peer/strtol_1000", "strtol");
+MIRE_BENCH_RATIO("ours/text_to_double_1000", "peer/strtod_1000", "strtod");
 
 }  // namespace

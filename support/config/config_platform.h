@@ -67,7 +67,7 @@ inline constexpr uint32_t kRegistryExpandString = 2;  // REG_EXPAND_SZ
 
 // OpenInstallKey opens HKEY_LOCAL_MACHINE\<keyPath> (UTF-16, backslash-separated) for
 // querying values only and returns a handle, or null when the key is missing or cannot be
-// opened. Off Windows the registry is a registry-export text file (see the README); a
+// opened. Off Windows the registry is a registry-export text file (see docs/config.md); a
 // missing or malformed file has no keys. QueryInstallValue reads the value `name` of an
 // open key: in, *bytes is the capacity of `data`; on success the value's type and data are
 // stored, *bytes becomes the data's byte count and true is returned. Data is stored as the
@@ -131,7 +131,7 @@ bool LocalTime(int64_t seconds, LocalTimeParts* parts);
 //
 // SystemLanguageId returns the system's default language as a Windows language identifier:
 // GetSystemDefaultLangID on Windows; elsewhere mapped from the locale the environment names
-// for messages (see the README).
+// for messages (see docs/config.md).
 uint32_t SystemLanguageId();
 
 }  // namespace mire::platform

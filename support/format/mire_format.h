@@ -1,4 +1,7 @@
-/*
+/**
+ * @file
+ * @defgroup format format
+ *
  * Formatted output: a printf-style engine that writes into a caller's buffer of fixed
  * capacity and never past it, with correctly rounded floating conversions, serialised by one
  * process-wide lock.
@@ -8,19 +11,21 @@
  * ".*"; "." alone is 0) and the modifiers "h", "l" and "L"; a later width or precision
  * replaces an earlier one, and "+" wins over " ". A conversion letter ends the
  * directive:
- *   d i      signed 32-bit decimal ("D" as "ld")
- *   u o x X  unsigned 32-bit decimal, octal, hex ("U" and "O" as "lu" and "lo")
- *   p        pointer as lower-case hex, always with "0x" ("0x0" for a null pointer)
- *   c        the low byte of the argument, a zero byte included
- *   s        narrow text; a null pointer stands for "(null)"; a precision limits the bytes,
- *            so text of at least that many bytes need not be terminated
- *   S        zero-terminated UTF-16 text, printed as UTF-8 (a precision limits its bytes)
- *   e E      exponential style of a double, significant digits only unless "#" is given
- *   f        fixed style, always with the precision's digits (6 by default)
- *   g G      general style
- *   n        stores the count of bytes produced so far (all of them, also those that did not
- *            fit): through an int16_t* with "h" alone, else through an int32_t*; a null
- *            pointer is skipped
+ *
+ *     d i      signed 32-bit decimal ("D" as "ld")
+ *     u o x X  unsigned 32-bit decimal, octal, hex ("U" and "O" as "lu" and "lo")
+ *     p        pointer as lower-case hex, always with "0x" ("0x0" for a null pointer)
+ *     c        the low byte of the argument, a zero byte included
+ *     s        narrow text; a null pointer stands for "(null)"; a precision limits the bytes,
+ *              so text of at least that many bytes need not be terminated
+ *     S        zero-terminated UTF-16 text, printed as UTF-8 (a precision limits its bytes)
+ *     e E      exponential style of a double, significant digits only unless "#" is given
+ *     f        fixed style, always with the precision's digits (6 by default)
+ *     g G      general style
+ *     n        stores the count of bytes produced so far (all of them, also those that did not
+ *              fit): through an int16_t* with "h" alone, else through an int32_t*; a null
+ *              pointer is skipped
+ *
  * Any other byte ends the directive and is printed itself, so "%%" gives "%" and a width
  * applies to it ("%5%" gives four spaces and "%"). A format that ends inside a directive
  * ends the output there.
@@ -80,6 +85,10 @@
  * Threads. The floating conversion keeps process-wide state, so two calls must never
  * overlap: after MireFormatStartup every call takes the formatter lock for its whole length
  * and any thread may format; without it formatting is for one thread at a time.
+ *
+ * @see @ref md_docs_format "docs/format.md": how the operations fit together, with an example and
+ * the platforms side by side.
+ * @{
  */
 #ifndef MIRE_FORMAT_H
 #define MIRE_FORMAT_H
@@ -92,26 +101,28 @@
 extern "C" {
 #endif
 
-/* Formats the arguments that follow `format` into `buffer`; as MireFormatTextList without a
+/** Formats the arguments that follow `format` into `buffer`; as MireFormatTextList without a
  * truncation flag. */
 MIRE_API int32_t MireFormatText(char* buffer, uint32_t capacity, const char* format, ...);
 
-/* Formats `arguments` by `format` into `buffer` (see the top of this header) under the
+/** Formats `arguments` by `format` into `buffer` (see the top of this header) under the
  * formatter lock, which it waits for without limit. The arguments are read in place, as
  * vsnprintf reads them: afterwards the caller may only end the list with va_end, and formats
  * it again only from a copy made before (va_copy). */
 MIRE_API int32_t MireFormatTextList(char* buffer, uint32_t capacity, uint32_t* truncated,
                                     const char* format, va_list arguments);
 
-/* Creates the formatter lock, so that any thread may format. MIRE_TRUE when the lock exists
+/** Creates the formatter lock, so that any thread may format. MIRE_TRUE when the lock exists
  * after the call. Once called it does not try again until MireFormatShutdown: a failed
  * creation keeps answering MIRE_FALSE. Call it before formatting from several threads. */
 MIRE_API MireBool16 MireFormatStartup(void);
 
-/* Destroys the formatter lock and returns the formatter to its state before
+/** Destroys the formatter lock and returns the formatter to its state before
  * MireFormatStartup; nothing happens when it was not started. Call it when no other thread
  * formats any more. */
 MIRE_API void MireFormatShutdown(void);
+
+/** @} */
 
 #ifdef __cplusplus
 }

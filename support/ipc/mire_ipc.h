@@ -1,7 +1,14 @@
-/*
+/**
+ * @file
+ * @defgroup ipc ipc
+ *
  * Interprocess objects and security: the records of named mutexes, semaphores, shared
  * memory and events, the derived system names under which processes meet on them, the
  * layer's initialisation and the security attributes given to each new system object.
+ *
+ * @see @ref md_docs_ipc "docs/ipc.md": how the operations fit together, with an example and the
+ * platforms side by side.
+ * @{
  */
 #ifndef MIRE_IPC_H
 #define MIRE_IPC_H
@@ -12,26 +19,28 @@
 extern "C" {
 #endif
 
-/* ==== Object records, names, initialisation and security ==== */
+/** @name Object records, names, initialisation and security
+ * @{
+ */
 
 /* Kinds of object record. */
-#define MIRE_OBJECT_MUTEX 1u
-#define MIRE_OBJECT_SEMAPHORE 2u
-#define MIRE_OBJECT_SHARED_MEMORY 3u
-#define MIRE_OBJECT_EVENT 4u
-#define MIRE_OBJECT_RWLOCK 5u
+#define MIRE_OBJECT_MUTEX 1u          ///< A mutex record.
+#define MIRE_OBJECT_SEMAPHORE 2u      ///< A semaphore record.
+#define MIRE_OBJECT_SHARED_MEMORY 3u  ///< A shared-memory record.
+#define MIRE_OBJECT_EVENT 4u          ///< An event record.
+#define MIRE_OBJECT_RWLOCK 5u         ///< A read-write lock record.
 
-/*
+/**
  * The common beginning of every object record. `name` is the derived system name, stored
  * in the same heap block right behind the record's fixed part, or NULL for an unnamed
  * object. Every object operation checks `kind` first.
  */
 typedef struct MireObject {
-    uint32_t kind;
-    char* name;
+    uint32_t kind;  ///< MIRE_OBJECT_MUTEX to MIRE_OBJECT_RWLOCK
+    char* name;     ///< the derived system name, or NULL for an unnamed object
 } MireObject;
 
-/*
+/**
  * Builds an object record: one MireAlloc block of `recordSize` bytes of fixed part (the
  * MireObject header and the kind's own fields, which are left unset), followed by the
  * derived name. The caller frees it with MireFree.
@@ -43,13 +52,13 @@ typedef struct MireObject {
  * or 47 in the global namespace. Equal names of one kind therefore meet on one system
  * object, whatever their length or characters.
  *
- * name:       the caller's UTF-8 name; NULL builds an unnamed record (name NULL).
- * wideBuffer: receives the derived name in UTF-16 with its terminator (for an unnamed
- *             record a single zero unit, when wideSize is at least 2); may be NULL when the
- *             wide form is not wanted. wideSize is its size in bytes; the object operations
- *             pass 512.
- * recordSize: size of the fixed part, at least sizeof(MireObject).
- * kind:       MIRE_OBJECT_MUTEX to MIRE_OBJECT_RWLOCK, checked for unnamed records too.
+ *     name:       the caller's UTF-8 name; NULL builds an unnamed record (name NULL).
+ *     wideBuffer: receives the derived name in UTF-16 with its terminator (for an unnamed
+ *                 record a single zero unit, when wideSize is at least 2); may be NULL when the
+ *                 wide form is not wanted. wideSize is its size in bytes; the object operations
+ *                 pass 512.
+ *     recordSize: size of the fixed part, at least sizeof(MireObject).
+ *     kind:       MIRE_OBJECT_MUTEX to MIRE_OBJECT_RWLOCK, checked for unnamed records too.
  *
  * Returns NULL, with nothing left allocated, for an empty name, a bad kind, a recordSize
  * below sizeof(MireObject), a named record whose wide buffer is too small (96 bytes always
@@ -59,20 +68,22 @@ typedef struct MireObject {
 MIRE_API MireObject* MireBuildObjectName(const char* name, MireWChar* wideBuffer, uint32_t wideSize,
                                          uint32_t recordSize, uint32_t kind);
 
-/* Builds a record of kind MIRE_OBJECT_RWLOCK with its derived name (NULL name: unnamed)
+/** Builds a record of kind MIRE_OBJECT_RWLOCK with its derived name (NULL name: unnamed)
  * and creates no system object. NULL on the failures of MireBuildObjectName. */
 MIRE_API MireObject* MireAllocRwLockRecord(const char* name, uint32_t recordSize);
 
-/* Frees a record of kind MIRE_OBJECT_RWLOCK; ignores NULL and records of other kinds. */
+/** Frees a record of kind MIRE_OBJECT_RWLOCK; ignores NULL and records of other kinds. */
 MIRE_API void MireFreeRwLockRecord(MireObject* record);
 
-/* The layer's access-group set (administrators, power users, users) and the security
- * attributes built from it. On win32 a MireSecurityAttributes* is the SECURITY_ATTRIBUTES*
- * to hand to the system's Create*W calls. */
+/** The layer's access-group set (administrators, power users, users). */
 typedef struct MireAccessGroups MireAccessGroups;
+
+/** The security attributes built from the access-group set. On win32 a
+ * MireSecurityAttributes* is the SECURITY_ATTRIBUTES* to hand to the system's Create*W
+ * calls. */
 typedef struct MireSecurityAttributes MireSecurityAttributes;
 
-/*
+/**
  * Sets up the layer's process-wide state: clears the format engine's guard word, sets the
  * global-namespace flag of object names from MireIsTerminalServer, and builds the
  * access-group set, releasing a set built by an earlier call. Returns MIRE_TRUE when the
@@ -81,11 +92,11 @@ typedef struct MireSecurityAttributes MireSecurityAttributes;
  */
 MIRE_API MireBool16 MireInitialize(void);
 
-/* Releases the access-group set and forgets it; the namespace flag keeps its value.
+/** Releases the access-group set and forgets it; the namespace flag keeps its value.
  * Harmless without MireInitialize. Must not run while another thread creates objects. */
 MIRE_API void MireTerminate(void);
 
-/*
+/**
  * Security attributes for a new system object, from the access flags:
  *  - 0xFFFFFFFF: full access for administrators, power users and users, in that order;
  *  - 0: full access for the current user, then for the first of administrators, power
@@ -115,16 +126,15 @@ MIRE_API void MireTerminate(void);
 MIRE_API MireSecurityAttributes* MireBuildSecurityAttributes(const MireAccessGroups* groups,
                                                              uint32_t flags);
 
-/* Releases attributes built by MireBuildSecurityAttributes; does nothing unless both
+/** Releases attributes built by MireBuildSecurityAttributes; does nothing unless both
  * arguments are present. */
 MIRE_API void MireFreeSecurityAttributes(const MireAccessGroups* groups,
                                          MireSecurityAttributes* attributes);
 
-/* ==== End of object records, names, initialisation and security ==== */
+/** @} */
 
-/* ==== Mutexes, semaphores, shared memory and events ==== */
-
-/*
+/**
+ * @name Mutexes, semaphores, shared memory and events
  * Records. Every create and open operation hands out a record (a MireObject of its kind)
  * that belongs to the caller until the matching close, or NULL on failure with nothing
  * left allocated; no reason is given. A NULL name creates an unnamed, process-private object
@@ -145,17 +155,22 @@ MIRE_API void MireFreeSecurityAttributes(const MireAccessGroups* groups,
  * milliseconds (0 only tries, MIRE_WAIT_FOREVER waits without limit) and block the calling
  * thread for at most that long. Close operations ignore NULL and records of other kinds.
  * Records may be used from any thread of the process that holds them.
+ * @{
  */
 
-/* Mutexes. A mutex belongs to the thread that locked it and does not nest: a second lock by
- * the holding thread waits as if another thread held it, until its timeout, and leaves the
- * thread holding the mutex once. */
+/** Creates a mutex with the access flags `flags`, or opens the one of that name. A mutex
+ * belongs to the thread that locked it and does not nest: a second lock by the holding
+ * thread waits as if another thread held it, until its timeout, and leaves the thread
+ * holding the mutex once. */
 MIRE_API MireObject* MireCreateMutexEx(const char* name, uint32_t flags);
+
+/** MireCreateMutexEx with the short create operations' access flags. */
 MIRE_API MireObject* MireCreateMutex(const char* name);
-/* Opens an existing named mutex; NULL name: NULL. */
+
+/** Opens an existing named mutex; NULL name: NULL. */
 MIRE_API MireObject* MireOpenMutex(const char* name);
 
-/*
+/**
  * Takes the mutex. MIRE_OK when taken, also when its last holder (a thread, or a process)
  * ended without unlocking it: the caller then holds it and whatever the mutex protected
  * may be half-changed. MIRE_E_TIMEOUT when the timeout ran out; MIRE_E_SYSTEM when the
@@ -166,67 +181,100 @@ MIRE_API MireObject* MireOpenMutex(const char* name);
  */
 MIRE_API MireStatus MireLockMutex(MireObject* mutex, uint32_t timeout);
 
-/* Releases the mutex: MIRE_OK, or MIRE_E_SYSTEM when the calling thread does not hold it. */
+/** Releases the mutex: MIRE_OK, or MIRE_E_SYSTEM when the calling thread does not hold it. */
 MIRE_API MireStatus MireUnlockMutex(MireObject* mutex);
 
-/* Closes the record. A mutex that the calling thread holds through it is released first. */
+/** Closes the record. A mutex that the calling thread holds through it is released first. */
 MIRE_API void MireCloseMutex(MireObject* mutex);
 
-/* Counting semaphores from 0 to 32767. Creation fails for an initial count below 0 or
- * above 32767. */
+/** The highest count of a semaphore. */
 #define MIRE_SEMAPHORE_MAX 32767
+
+/** Creates a counting semaphore (counts from 0 to 32767) with the count `initial` and the
+ * access flags `flags`, or opens the one of that name. Creation fails for an initial count
+ * below 0 or above 32767. */
 MIRE_API MireObject* MireCreateSemaphoreEx(const char* name, int32_t initial, uint32_t flags);
+
+/** MireCreateSemaphoreEx with the short create operations' access flags. */
 MIRE_API MireObject* MireCreateSemaphore(const char* name, int32_t initial);
+
+/** Opens an existing named semaphore. */
 MIRE_API MireObject* MireOpenSemaphore(const char* name);
 
-/* Takes one count: MIRE_OK, MIRE_E_TIMEOUT, or MIRE_E_SYSTEM when the wait failed. */
+/** Takes one count: MIRE_OK, MIRE_E_TIMEOUT, or MIRE_E_SYSTEM when the wait failed. */
 MIRE_API MireStatus MireWaitSemaphore(MireObject* semaphore, uint32_t timeout);
 
-/* Adds `count` and stores the count before the post in *previous when it is given.
+/** Adds `count` and stores the count before the post in *previous when it is given.
  * MIRE_E_BAD_PARAMETER for a NULL record or a count above 32767 (before the kind is
  * checked); MIRE_E_SYSTEM for a count of 0 or less, and when the post would pass 32767. A
  * refused post changes nothing and leaves *previous untouched. */
 MIRE_API MireStatus MirePostSemaphore(MireObject* semaphore, int32_t count, int32_t* previous);
+
+/** Closes the record. */
 MIRE_API void MireCloseSemaphore(MireObject* semaphore);
 
-/*
- * Shared memory: a block of `size` bytes (above 0), zero-filled when new, mapped for reading
+/**
+ * Creates shared memory with the access flags `flags`, or opens the block of that name:
+ * a block of `size` bytes (above 0), zero-filled when new, mapped for reading
  * and writing at MireGetSharedMemoryAddress. The name is required. A block that exists keeps
  * the size it was created with, whatever size a later create asks for. On win32 a name in
  * the "Global\" namespace (after MireInitialize on a Terminal Services system) needs the
  * privilege to create global objects, which standard users lack: creation then fails.
  */
 MIRE_API MireObject* MireCreateSharedMemoryEx(const char* name, uint32_t size, uint32_t flags);
+
+/** MireCreateSharedMemoryEx with the short create operations' access flags. */
 MIRE_API MireObject* MireCreateSharedMemory(const char* name, uint32_t size);
+
+/** Opens an existing named block, at the size it was created with. */
 MIRE_API MireObject* MireOpenSharedMemory(const char* name);
-/* The block's address in this process, valid until the record is closed; NULL for a NULL
+
+/** The block's address in this process, valid until the record is closed; NULL for a NULL
  * record or one of another kind. */
 MIRE_API void* MireGetSharedMemoryAddress(MireObject* sharedMemory);
+
+/** Closes the record; the block's address is no longer valid. */
 MIRE_API void MireCloseSharedMemory(MireObject* sharedMemory);
 
-/*
- * Events. A manual-reset event stays signalled until reset and releases every waiter; an
- * automatic one releases one waiter and is unsignalled again: a set with threads waiting
- * releases one of them at once (two sets, two of them), and with none waiting it leaves the
- * event signalled for the next wait. A release is made at the moment of the set or pulse and
- * no later reset takes it back. Non-zero flags mean yes.
- * MireWaitEvent: MIRE_OK when signalled, MIRE_E_TIMEOUT, MIRE_E_SYSTEM when the wait failed.
- * MireSetEvent, MireResetEvent and MirePulseEvent: MIRE_OK, or MIRE_E_INVALID_STATE when the
- * system refuses. A pulse releases the threads waiting at that moment (all for manual reset,
- * one for automatic) and leaves the event unsignalled; with no waiter it does nothing.
+/**
+ * Creates an event with the access flags `flags`, or opens the one of that name; it starts
+ * signalled when `initialState` is non-zero. A manual-reset event stays signalled until reset and
+ * releases every waiter; an automatic one releases one waiter and is unsignalled again: a set with
+ * threads waiting releases one of them at once (two sets, two of them), and with none waiting it
+ * leaves the event signalled for the next wait. A release is made at the moment of the set or pulse
+ * and no later reset takes it back. Non-zero flags mean yes.
  */
 MIRE_API MireObject* MireCreateEventEx(const char* name, MireBool16 manualReset,
                                        MireBool16 initialState, uint32_t flags);
+
+/** MireCreateEventEx with the short create operations' access flags. */
 MIRE_API MireObject* MireCreateEvent(const char* name, MireBool16 manualReset,
                                      MireBool16 initialState);
+
+/** Opens an existing named event. */
 MIRE_API MireObject* MireOpenEvent(const char* name);
+
+/** Waits for the event: MIRE_OK when signalled, MIRE_E_TIMEOUT, MIRE_E_SYSTEM when the wait
+ * failed. */
 MIRE_API MireStatus MireWaitEvent(MireObject* event, uint32_t timeout);
+
+/** Signals the event: MIRE_OK, or MIRE_E_INVALID_STATE when the system refuses. */
 MIRE_API MireStatus MireSetEvent(MireObject* event);
+
+/** Makes the event unsignalled: MIRE_OK, or MIRE_E_INVALID_STATE when the system refuses. */
 MIRE_API MireStatus MireResetEvent(MireObject* event);
+
+/** A pulse releases the threads waiting at that moment (all for manual reset, one for
+ * automatic) and leaves the event unsignalled; with no waiter it does nothing. MIRE_OK, or
+ * MIRE_E_INVALID_STATE when the system refuses. */
 MIRE_API MireStatus MirePulseEvent(MireObject* event);
+
+/** Closes the record. */
 MIRE_API void MireCloseEvent(MireObject* event);
 
-/* ==== End of mutexes, semaphores, shared memory and events ==== */
+/** @} */
+
+/** @} */
 
 #ifdef __cplusplus
 }

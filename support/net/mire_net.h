@@ -1,4 +1,7 @@
-/*
+/**
+ * @file
+ * @defgroup net net
+ *
  * Network addressing: the host's name and domain, host names resolved to IPv4 addresses,
  * IPv4 and IPv6 address text, and the machine's own addresses.
  *
@@ -21,6 +24,10 @@
  *
  * IPv4 addresses in 32-bit form are in network byte order: the first dotted part is the
  * lowest-addressed byte. Address bytes (4 or 16) are in network byte order too.
+ *
+ * @see @ref md_docs_net "docs/net.md": how the operations fit together, with an example and the
+ * platforms side by side.
+ * @{
  */
 #ifndef MIRE_NET_H
 #define MIRE_NET_H
@@ -31,45 +38,50 @@
 extern "C" {
 #endif
 
-/* ---- Start and stop ---- */
+/** @name Start and stop
+ * @{
+ */
 
-/* Starts the service and returns 1; a repeated call returns 1 again. Starting needs no
+/** Starts the service and returns 1; a repeated call returns 1 again. Starting needs no
  * system call on either platform, so it cannot fail; should it, 0 is returned and the
  * service stays stopped. */
 MIRE_API MireBool16 MireNetStartup(void);
 
-/* Stops the service; nothing happens when it is not started. */
+/** Stops the service; nothing happens when it is not started. */
 MIRE_API void MireNetShutdown(void);
 
-/*
- * ---- Host names and IPv4 resolution ----
+/** @} */
+
+/**
+ * @name Host names and IPv4 resolution
+ * @{
  */
 
-/* One dotted IPv4 text with its terminator: "255.255.255.255" fills it exactly. */
+/** One dotted IPv4 text with its terminator: "255.255.255.255" fills it exactly. */
 typedef struct MireIpv4Text {
-    char text[16];
+    char text[16];  ///< the dotted text, terminated
 } MireIpv4Text;
 
-/* The host's name into buffer; *size is the capacity in bytes and becomes the length plus
+/** The host's name into buffer; *size is the capacity in bytes and becomes the length plus
  * one. The buffer is emptied first (when *size is not 0). When the system's host-name call
  * refuses (the name does not fit), the computer name is tried; when that does not fit
  * either, MIRE_E_BUFFER_TOO_SMALL is returned and *size holds what the computer name needs.
  * Both pointers are required. */
 MIRE_API MireStatus MireGetHostName(char* buffer, uint32_t* size);
 
-/* The host's name in UTF-16; the size protocol is that of MireUtf8ToUtf16 (an absent
+/** The host's name in UTF-16; the size protocol is that of MireUtf8ToUtf16 (an absent
  * buffer asks for the size in bytes; too small a buffer gives MIRE_E_BUFFER_TOO_SMALL with
  * *size unchanged). Only `size` is required. */
 MIRE_API MireStatus MireGetHostNameUtf16(MireWChar* buffer, uint32_t* size);
 
-/* The host's domain: its official name, as the resolver gives it, after the first "."; the
+/** The host's domain: its official name, as the resolver gives it, after the first "."; the
  * empty text when the name has no ".". *size becomes the domain's length plus one in every
  * case; with a buffer that is too small MIRE_E_BUFFER_TOO_SMALL is returned and nothing is
  * written, with no buffer only the size is stored (MIRE_OK). MIRE_E_SYSTEM when the host's
  * own name cannot be resolved. Only `size` is required. */
 MIRE_API MireStatus MireGetDomainName(char* buffer, uint32_t* size);
 
-/* Resolves a host name to its IPv4 addresses as dotted texts, in the resolver's order. An
+/** Resolves a host name to its IPv4 addresses as dotted texts, in the resolver's order. An
  * absent or empty name means this host, whose addresses are those of its interfaces that
  * are up (loopback excluded), as the name of this host itself also gives them. A name that
  * does not resolve is tried as dotted text (see MireParseIpv4's forms, without the
@@ -80,7 +92,7 @@ MIRE_API MireStatus MireGetDomainName(char* buffer, uint32_t* size);
  * (MIRE_OK). `count` is required. */
 MIRE_API MireStatus MireResolveHostIpv4(const char* name, uint32_t* count, MireIpv4Text* list);
 
-/* Dotted IPv4 text to its 32-bit form. Leading zeros of a part are dropped before the text
+/** Dotted IPv4 text to its 32-bit form. Leading zeros of a part are dropped before the text
  * is read, so no part is read as octal ("010.1.1.1" is 10.1.1.1), and a lower-case "x" is
  * dropped only in a part-leading "0x" (the rest of that part is then read as decimal
  * digits). The forms read are those of the system's dotted-address call: one to four parts,
@@ -89,20 +101,22 @@ MIRE_API MireStatus MireResolveHostIpv4(const char* name, uint32_t* count, MireI
  * text that does not read gives MIRE_E_SYSTEM. Both pointers are required. */
 MIRE_API MireStatus MireParseIpv4(const char* text, uint32_t* address);
 
-/* A 32-bit IPv4 address to dotted text; *size is the capacity and becomes the length plus
+/** A 32-bit IPv4 address to dotted text; *size is the capacity and becomes the length plus
  * one; too small a buffer gives MIRE_E_BUFFER_TOO_SMALL with *size the needed size. `text`
  * and `size` are required. */
 MIRE_API MireStatus MireFormatIpv4(uint32_t address, char* text, uint32_t* size);
 
-/*
- * ---- Address text of both families ----
- *
- * The layer's address families, which are not the system's own numbers.
- */
-#define MIRE_ADDR_IPV4 1u
-#define MIRE_ADDR_IPV6 2u
+/** @} */
 
-/* Address text to bytes: 4 for MIRE_ADDR_IPV4, 16 for MIRE_ADDR_IPV6 (another family
+/**
+ * @name Address text of both families
+ * The layer's address families, which are not the system's own numbers.
+ * @{
+ */
+#define MIRE_ADDR_IPV4 1u  ///< IPv4: 4 address bytes
+#define MIRE_ADDR_IPV6 2u  ///< IPv6: 16 address bytes
+
+/** Address text to bytes: 4 for MIRE_ADDR_IPV4, 16 for MIRE_ADDR_IPV6 (another family
  * gives MIRE_E_BAD_PARAMETER). *size is the room at `address` and becomes 4 or 16; less
  * room gives MIRE_E_BUFFER_TOO_SMALL with *size unchanged. Text that is no address of the
  * family gives MIRE_E_BAD_PARAMETER. `text`, `address` and `size` are required.
@@ -121,39 +135,43 @@ MIRE_API MireStatus MireFormatIpv4(uint32_t address, char* text, uint32_t* size)
 MIRE_API MireStatus MireParseAddress(uint32_t family, const char* text, void* address,
                                      uint32_t* size);
 
-/* Address bytes to text: `length` must be 4 for MIRE_ADDR_IPV4 and 16 for MIRE_ADDR_IPV6,
+/** Address bytes to text: `length` must be 4 for MIRE_ADDR_IPV4 and 16 for MIRE_ADDR_IPV6,
  * else MIRE_E_BAD_PARAMETER. *size is the capacity of `text` and becomes the length written
  * plus one; too small a buffer gives MIRE_E_BUFFER_TOO_SMALL with *size unchanged. IPv6 text
  * is in lower case with the first longest run of two or more zero groups written "::"; the
- * last 32 bits are written as dotted IPv4 for the compatible (::a.b.c.d), mapped
- * (::ffff:a.b.c.d) and translated (::ffff:0:a.b.c.d) forms when their seventh group is not
+ * last 32 bits are written as dotted IPv4 for the compatible (\::a.b.c.d), mapped
+ * (\::ffff:a.b.c.d) and translated (\::ffff:0:a.b.c.d) forms when their seventh group is not
  * 0, and for an ISATAP interface identifier (0:5efe or 200:5efe before them, as in
  * "fe80::5efe:1.2.3.4"). `address`, `text` and `size` are required. */
 MIRE_API MireStatus MireFormatAddress(uint32_t family, const void* address, uint32_t length,
                                       char* text, uint32_t* size);
 
-/* 1 for a link-local IPv6 address (fe80::/10), 0 otherwise; for a site-local one
- * (fec0::/10). An absent address gives 0. */
+/** 1 for a link-local IPv6 address (fe80::/10), 0 otherwise. An absent address gives 0. */
 MIRE_API int32_t MireIsIpv6LinkLocal(const uint8_t* address);
+
+/** 1 for a site-local IPv6 address (fec0::/10), 0 otherwise. An absent address gives 0. */
 MIRE_API int32_t MireIsIpv6SiteLocal(const uint8_t* address);
 
-/*
- * ---- The machine's own addresses ----
+/** @} */
+
+/**
+ * @name The machine's own addresses
+ * @{
  */
 
-/* One listed address: the family (MIRE_ADDR_IPV4 or MIRE_ADDR_IPV6), 0, and the text. */
+/** One listed address: the family (MIRE_ADDR_IPV4 or MIRE_ADDR_IPV6), 0, and the text. */
 typedef struct MireAddressEntry {
-    uint16_t family;
-    uint16_t reserved;
-    char text[256];
+    uint16_t family;    ///< MIRE_ADDR_IPV4 or MIRE_ADDR_IPV6
+    uint16_t reserved;  ///< 0
+    char text[256];     ///< the address text, terminated
 } MireAddressEntry;
 
-/* Listing modes. */
-#define MIRE_LIST_ALL 0u
-#define MIRE_LIST_IPV4 1u
-#define MIRE_LIST_IPV6 2u
+/** Listing modes. */
+#define MIRE_LIST_ALL 0u   ///< the IPv4 and the IPv6 addresses
+#define MIRE_LIST_IPV4 1u  ///< the IPv4 addresses only
+#define MIRE_LIST_IPV6 2u  ///< the IPv6 addresses only
 
-/* Lists the machine's own addresses: the IPv4 addresses of its name (as
+/** Lists the machine's own addresses: the IPv4 addresses of its name (as
  * MireResolveHostIpv4 gives them), then the IPv6 addresses of its wired and wireless
  * adapters that are up (with carrier), the global ones first, then the site-local ones,
  * then the link-local ones, each group in the system's adapter order. Loopback and tunnel
@@ -162,9 +180,14 @@ typedef struct MireAddressEntry {
  * *count is the number of entries in `list` and becomes the number of addresses found, also
  * those that did not fit (MIRE_E_BUFFER_TOO_SMALL); with no list the addresses are only
  * counted. When the IPv4 addresses do not all fit, none of them is written (the IPv6 ones
- * then do not fit either). An entry whose text could not be made holds the empty text. The
- * mode (MIRE_LIST_*) outside 0 to 2 gives MIRE_E_BAD_PARAMETER; `count` is required. */
+ * then do not fit either). An entry whose text could not be made holds the empty text. A
+ * mode outside 0 to 2 (MIRE_LIST_ALL to MIRE_LIST_IPV6) gives MIRE_E_BAD_PARAMETER; `count` is
+ * required. */
 MIRE_API MireStatus MireGetLocalAddresses(uint32_t mode, uint32_t* count, MireAddressEntry* list);
+
+/** @} */
+
+/** @} */
 
 #ifdef __cplusplus
 }

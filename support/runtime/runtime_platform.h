@@ -133,9 +133,26 @@ struct ShutdownCalls {
     bool (*initiateShutdown)(int32_t force, int32_t reboot);  // local, no message, timeout 0
 };
 
-// The system's own table. Its calls that act outside the process (closing windows, the
-// shutdown calls) do nothing and fail once shutdown_testing::RefuseRealShutdown has run.
-const ShutdownCalls& SystemShutdownCalls();
+// The backend's calls, one for each entry of the table above and under the same contract;
+// the portable code makes the system's own table of them (shutdown_testing::SystemCalls).
+// linux has no window stations, desktops or privileges: those calls stand in with a handle
+// that means nothing, and no screen-saver desktop is ever found.
+void* CurrentStation();
+void* CurrentDesktop();
+void* OpenStationByName(const MireWChar* name);
+void UseStation(void* station);
+void* OpenDesktopByName(const MireWChar* name);
+void UseDesktop(void* desktop);
+void CloseDesktopWindows(void* desktop);
+void ReleaseDesktop(void* desktop);
+void ReleaseStation(void* station);
+void SleepMilliseconds(uint32_t milliseconds);
+void* OpenShutdownToken();
+void EnableShutdownPrivilege(void* token);
+void CloseShutdownToken(void* token);
+bool QuerySystemVersion(uint32_t* major, uint32_t* minor);
+bool ExitSystem(uint32_t flags, uint32_t reason);
+bool RequestShutdown(int32_t force, int32_t reboot);
 
 }  // namespace mire::platform
 

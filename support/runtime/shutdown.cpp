@@ -1,7 +1,8 @@
 // System shutdown: the screen saver is closed first, then the shutdown privilege enabled and
 // one of the two shutdown calls chosen by the system's version. Every decision is made here,
-// over a table of calls, so that tests can drive each one through a recording fake; the
-// system's own table refuses to act for a test program (see shutdown_testing.h).
+// over a table of calls, so that tests can drive each one through a recording fake. The
+// system's own table is the backend's calls, of which the three that act outside the process
+// refuse to act for a test program (see shutdown_testing.h).
 #include <atomic>
 
 #include "mire_runtime.h"
@@ -46,9 +47,50 @@ bool CloseScreenSaver(const ShutdownCalls& calls) {
     return true;
 }
 
+bool Refused() {
+    return realShutdownRefused.load();
+}
+
+// The three calls that act outside the process: once a test program has refused the real
+// shutdown they fail (or do nothing) without reaching the system.
+void CloseWindowsUnlessRefused(void* desktop) {
+    if (!Refused()) mire::platform::CloseDesktopWindows(desktop);
+}
+
+bool ExitUnlessRefused(uint32_t flags, uint32_t reason) {
+    return !Refused() && mire::platform::ExitSystem(flags, reason);
+}
+
+bool RequestUnlessRefused(int32_t force, int32_t reboot) {
+    return !Refused() && mire::platform::RequestShutdown(force, reboot);
+}
+
+constexpr ShutdownCalls kSystemCalls = {
+    .processStation = mire::platform::CurrentStation,
+    .threadDesktop = mire::platform::CurrentDesktop,
+    .openStation = mire::platform::OpenStationByName,
+    .useStation = mire::platform::UseStation,
+    .openDesktop = mire::platform::OpenDesktopByName,
+    .useDesktop = mire::platform::UseDesktop,
+    .closeWindows = CloseWindowsUnlessRefused,
+    .closeDesktop = mire::platform::ReleaseDesktop,
+    .closeStation = mire::platform::ReleaseStation,
+    .sleep = mire::platform::SleepMilliseconds,
+    .openToken = mire::platform::OpenShutdownToken,
+    .enableShutdownPrivilege = mire::platform::EnableShutdownPrivilege,
+    .closeToken = mire::platform::CloseShutdownToken,
+    .queryVersion = mire::platform::QuerySystemVersion,
+    .exitWindows = ExitUnlessRefused,
+    .initiateShutdown = RequestUnlessRefused,
+};
+
 }  // namespace
 
 namespace mire::shutdown_testing {
+
+const ShutdownCalls& SystemCalls() {
+    return kSystemCalls;
+}
 
 MireBool16 ShutdownThrough(const ShutdownCalls& calls, int16_t force, int16_t reboot) {
     if (CloseScreenSaver(calls)) {
@@ -81,7 +123,7 @@ void RefuseRealShutdown() {
 }
 
 bool RealShutdownRefused() {
-    return realShutdownRefused.load();
+    return Refused();
 }
 
 }  // namespace mire::shutdown_testing
@@ -89,8 +131,7 @@ bool RealShutdownRefused() {
 extern "C" {
 
 MireBool16 MireShutdownSystem(int16_t force, int16_t reboot) {
-    return mire::shutdown_testing::ShutdownThrough(mire::platform::SystemShutdownCalls(), force,
-                                                   reboot);
+    return mire::shutdown_testing::ShutdownThrough(kSystemCalls, force, reboot);
 }
 
 }  // extern "C"

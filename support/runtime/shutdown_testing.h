@@ -13,6 +13,9 @@ namespace mire::shutdown_testing {
 MireBool16 ShutdownThrough(const mire::platform::ShutdownCalls& calls, int16_t force,
                            int16_t reboot);
 
+// The system's own table, the one MireShutdownSystem runs over.
+const mire::platform::ShutdownCalls& SystemCalls();
+
 // From this call on, for the rest of the process, the system's own table refuses everything
 // that would act outside the process: the close messages to a screen saver and both shutdown
 // calls fail without reaching the system. Every test program calls it before its tests.

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "heap_testing.h"
+#include "mire_base.h"
 
 namespace testsupport {
 
@@ -83,6 +84,32 @@ struct ChildRoleRegistrar {
     static int ChildRole_##name(const std::vector<std::string>& args);                           \
     static ::testsupport::ChildRoleRegistrar childRoleRegistrar_##name(#name, ChildRole_##name); \
     static int ChildRole_##name(const std::vector<std::string>& args)
+
+// Statuses named in failure messages. MireStatus is a plain int32_t, which EXPECT_EQ can only
+// print as a number; EXPECT_STATUS(actual, expected) compares the same way and, when they
+// differ, prints each side as "MIRE_E_TIMEOUT (3): timed out" (its name, its number and
+// MireStatusText's meaning). Messages stream on as after EXPECT_EQ.
+// The expressions are quoted here, before an argument that is a status macro is expanded.
+#define EXPECT_STATUS(actual, expected) \
+    EXPECT_PRED_FORMAT2(::testsupport::StatusComparison(#actual, #expected), actual, expected)
+#define ASSERT_STATUS(actual, expected) \
+    ASSERT_PRED_FORMAT2(::testsupport::StatusComparison(#actual, #expected), actual, expected)
+
+// The name of a status of the layer ("MIRE_E_TIMEOUT"), or nullptr for any other value.
+const char* StatusName(MireStatus status);
+// A status as the failure messages show it: "MIRE_E_TIMEOUT (3): timed out", or the bare
+// number.
+std::string DescribeStatus(MireStatus status);
+
+// The comparison behind EXPECT_STATUS and ASSERT_STATUS, holding the expressions as written.
+struct StatusComparison {
+    StatusComparison(const char* actual, const char* expected)
+        : actualText(actual), expectedText(expected) {}
+    testing::AssertionResult operator()(const char*, const char*, MireStatus actual,
+                                        MireStatus expected) const;
+    const char* actualText;
+    const char* expectedText;
+};
 
 // Runs op(n) with the nth allocation failing, for n = 1, 2, ... until a run meets no
 // planned failure, and checks after each run that no block was left behind. Inside op,

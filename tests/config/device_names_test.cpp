@@ -195,7 +195,7 @@ TEST(DeviceNames, NamesCutToTheirBuffers) {
     EXPECT_EQ(Lookup(path, kAll, 6), (Result{kOk, "Alpha", "Delta"}));
     EXPECT_EQ(Lookup(path, kAll, 5), (Result{kOk, "Alph", "Delt"}));
     EXPECT_EQ(Lookup(path, kAll, 1), (Result{kOk, "", ""}));
-    EXPECT_EQ(Lookup(path, kAll, 0).status, kOk);
+    EXPECT_STATUS(Lookup(path, kAll, 0).status, kOk);
 
     // The longest name a line can hold: the piece's 8450 characters less the letter, the
     // identifier and two tabs.
@@ -203,7 +203,7 @@ TEST(DeviceNames, NamesCutToTheirBuffers) {
     const std::string longPath =
         testsupport::WriteTempFile("long.db", "V\t1A2B\t" + longName + "\nD\t3C4D\tBeta\n");
     const Result r = Lookup(longPath, kAll, 10000);
-    EXPECT_EQ(r.status, kOk);
+    EXPECT_STATUS(r.status, kOk);
     EXPECT_EQ(r.vendor, longName.substr(0, 8450 - 7));
     EXPECT_EQ(r.device, "Beta");
 }
@@ -214,9 +214,9 @@ TEST(DeviceNames, MissingFileAndBadArguments) {
     uint32_t vendorSize = sizeof vendor;
     uint32_t deviceSize = sizeof device;
     const std::string missing = testsupport::TempDirectory() + "missing.db";
-    EXPECT_EQ(MireLookupDeviceNames(1, 2, 3, 4, missing.c_str(), vendor, &vendorSize, device,
-                                    &deviceSize),
-              MIRE_E_NOT_FOUND);
+    EXPECT_STATUS(MireLookupDeviceNames(1, 2, 3, 4, missing.c_str(), vendor, &vendorSize, device,
+                                        &deviceSize),
+                  MIRE_E_NOT_FOUND);
     EXPECT_STREQ(vendor, "");  // emptied first
     EXPECT_STREQ(device, "");
     EXPECT_EQ(vendorSize, 0u);
@@ -238,11 +238,12 @@ TEST(DeviceNames, MissingFileAndBadArguments) {
         strcpy(vendor, "junk");
         strcpy(device, "junk");
         vendorSize = deviceSize = 16;
-        EXPECT_EQ(MireLookupDeviceNames(
-                      0x1A2B, 0x3C4D, 0, 0, a.fileName, a.vendorBuffer ? vendor : nullptr,
-                      a.vendorSizeGiven ? &vendorSize : nullptr, a.deviceBuffer ? device : nullptr,
-                      a.deviceSizeGiven ? &deviceSize : nullptr),
-                  MIRE_E_BAD_PARAMETER);
+        EXPECT_STATUS(MireLookupDeviceNames(0x1A2B, 0x3C4D, 0, 0, a.fileName,
+                                            a.vendorBuffer ? vendor : nullptr,
+                                            a.vendorSizeGiven ? &vendorSize : nullptr,
+                                            a.deviceBuffer ? device : nullptr,
+                                            a.deviceSizeGiven ? &deviceSize : nullptr),
+                      MIRE_E_BAD_PARAMETER);
         EXPECT_STREQ(vendor, "junk");
         EXPECT_STREQ(device, "junk");
         EXPECT_EQ(vendorSize, a.vendorSizeGiven ? 0u : 16u);
@@ -298,12 +299,12 @@ TEST(DeviceNames, AllocationFailureReleasesEverything) {
             MireLookupDeviceNames(kAll.vendor, kAll.device, kAll.subVendor, kAll.subDevice,
                                   path.c_str(), vendor, &vendorSize, device, &deviceSize);
         if (mire::heap_testing::FailureFired()) {
-            EXPECT_EQ(status, MIRE_E_NO_MEMORY);
+            EXPECT_STATUS(status, MIRE_E_NO_MEMORY);
             EXPECT_STREQ(vendor, "");
             EXPECT_STREQ(device, "");
             EXPECT_EQ(vendorSize + deviceSize, 0u);
         } else {
-            EXPECT_EQ(status, MIRE_OK);
+            EXPECT_STATUS(status, MIRE_OK);
             EXPECT_STREQ(device, "Delta");
         }
     });

@@ -99,7 +99,7 @@ TEST_F(InstallCache, EveryProductAndKind) {
         for (MirePathKind kind : kKinds) {
             MireStatus status;
             EXPECT_EQ(Query(e.product, kind, &status), e.path) << e.product << " kind " << kind;
-            EXPECT_EQ(status, MIRE_OK);
+            EXPECT_STATUS(status, MIRE_OK);
         }
     }
 }
@@ -128,7 +128,7 @@ TEST_F(InstallCache, EnvironmentOverridesTheFirstSlot) {
     for (const auto& c : cases) {
         MireStatus status;
         EXPECT_EQ(Query(c.product, c.kind, &status), c.path) << c.product << " kind " << c.kind;
-        EXPECT_EQ(status, MIRE_OK);
+        EXPECT_STATUS(status, MIRE_OK);
     }
 }
 
@@ -153,7 +153,7 @@ TEST_F(InstallCache, RemovedDirectoryIsReportedWithoutReload) {
     installtest::StoreRegistry(registry_);
     char buffer[256] = "x";
     uint32_t size = sizeof buffer;
-    EXPECT_EQ(MireGetInstallPath(33, 2, buffer, &size), MIRE_E_INVALID_STATE);
+    EXPECT_STATUS(MireGetInstallPath(33, 2, buffer, &size), MIRE_E_INVALID_STATE);
     EXPECT_EQ(size, 0u);
     EXPECT_STREQ(buffer, "");
     ASSERT_TRUE(installtest::MakeDirectory(Dir("tabo")));
@@ -171,15 +171,15 @@ TEST_F(InstallCache, MissesReloadOnce) {
     ASSERT_EQ(MireInitInstallPaths(), 1);
     char buffer[256];
     uint32_t size = sizeof buffer;
-    EXPECT_EQ(MireGetInstallPath(33, 2, buffer, &size), MIRE_E_FAILED);
+    EXPECT_STATUS(MireGetInstallPath(33, 2, buffer, &size), MIRE_E_FAILED);
     EXPECT_EQ(size, 0u);
     installtest::StoreRegistry(registry_);
     EXPECT_EQ(Query(33, 2, &status), Dir("tabo"));
-    EXPECT_EQ(status, MIRE_OK);
+    EXPECT_STATUS(status, MIRE_OK);
     size = sizeof buffer;
-    EXPECT_EQ(MireGetInstallPath(7, 2, buffer, &size), MIRE_E_FAILED);
+    EXPECT_STATUS(MireGetInstallPath(7, 2, buffer, &size), MIRE_E_FAILED);
     // A kind is looked at only for a product that is loaded.
-    EXPECT_EQ(MireGetInstallPath(7, 5, buffer, &size), MIRE_E_FAILED);
+    EXPECT_STATUS(MireGetInstallPath(7, 5, buffer, &size), MIRE_E_FAILED);
 }
 
 TEST_F(InstallCache, SizesAndKinds) {
@@ -187,35 +187,35 @@ TEST_F(InstallCache, SizesAndKinds) {
     const std::string path = Dir("brindle");
     const auto need = static_cast<uint32_t>(path.size() + 1);
     uint32_t size = 0;
-    EXPECT_EQ(MireGetInstallPath(34, 2, nullptr, &size), MIRE_E_BUFFER_TOO_SMALL);
+    EXPECT_STATUS(MireGetInstallPath(34, 2, nullptr, &size), MIRE_E_BUFFER_TOO_SMALL);
     EXPECT_EQ(size, need);
 
     char buffer[256];
     memset(buffer, 'x', sizeof buffer);
     size = need - 1;
-    EXPECT_EQ(MireGetInstallPath(34, 2, buffer, &size), MIRE_E_BUFFER_TOO_SMALL);
+    EXPECT_STATUS(MireGetInstallPath(34, 2, buffer, &size), MIRE_E_BUFFER_TOO_SMALL);
     EXPECT_EQ(size, need);
     EXPECT_EQ(buffer[0], '\0');
     EXPECT_EQ(buffer[1], 'x');
 
     memset(buffer, 'x', sizeof buffer);
     size = need;
-    EXPECT_EQ(MireGetInstallPath(34, 2, buffer, &size), MIRE_OK);
+    EXPECT_STATUS(MireGetInstallPath(34, 2, buffer, &size), MIRE_OK);
     EXPECT_EQ(std::string(buffer), path);
     EXPECT_EQ(buffer[need], 'x');
 
     // A capacity of 0 receives nothing.
     buffer[0] = 'k';
     size = 0;
-    EXPECT_EQ(MireGetInstallPath(34, 2, buffer, &size), MIRE_E_BUFFER_TOO_SMALL);
+    EXPECT_STATUS(MireGetInstallPath(34, 2, buffer, &size), MIRE_E_BUFFER_TOO_SMALL);
     EXPECT_EQ(buffer[0], 'k');
 
     for (MirePathKind kind : {0u, 1u, 3u, 33u, 128u}) {
         size = 77;
-        EXPECT_EQ(MireGetInstallPath(34, kind, buffer, &size), MIRE_E_BAD_PARAMETER) << kind;
+        EXPECT_STATUS(MireGetInstallPath(34, kind, buffer, &size), MIRE_E_BAD_PARAMETER) << kind;
         EXPECT_EQ(size, 77u);
     }
-    EXPECT_EQ(MireGetInstallPath(34, 2, buffer, nullptr), MIRE_E_BAD_PARAMETER);
+    EXPECT_STATUS(MireGetInstallPath(34, 2, buffer, nullptr), MIRE_E_BAD_PARAMETER);
 }
 
 TEST_F(InstallCache, EmptySlotFailsAfterTheReload) {
@@ -223,7 +223,7 @@ TEST_F(InstallCache, EmptySlotFailsAfterTheReload) {
     ASSERT_EQ(MireInitInstallPaths(), 1);
     char buffer[64];
     uint32_t size = sizeof buffer;
-    EXPECT_EQ(MireGetInstallPath(88, 4, buffer, &size), MIRE_E_FAILED);
+    EXPECT_STATUS(MireGetInstallPath(88, 4, buffer, &size), MIRE_E_FAILED);
     EXPECT_EQ(size, 0u);
 }
 
@@ -247,7 +247,7 @@ TEST_F(InstallCache, Token) {
         SCOPED_TRACE(c.text);
         char buffer[512];
         uint32_t size = sizeof buffer;
-        EXPECT_EQ(MireExpandInstallPathToken(c.text.c_str(), buffer, &size), c.status);
+        EXPECT_STATUS(MireExpandInstallPathToken(c.text.c_str(), buffer, &size), c.status);
         if (c.status == MIRE_OK) {
             EXPECT_EQ(std::string(buffer), c.expected);
             EXPECT_EQ(size, c.expected.size() + 1);
@@ -258,17 +258,18 @@ TEST_F(InstallCache, Token) {
         if (c.status == MIRE_OK) {
             memset(buffer, 'x', sizeof buffer);
             size = static_cast<uint32_t>(c.expected.size());
-            EXPECT_EQ(MireExpandInstallPathToken(c.text.c_str(), buffer, &size),
-                      MIRE_E_BUFFER_TOO_SMALL);
+            EXPECT_STATUS(MireExpandInstallPathToken(c.text.c_str(), buffer, &size),
+                          MIRE_E_BUFFER_TOO_SMALL);
             EXPECT_EQ(size, c.expected.size() + 1);
             EXPECT_EQ(buffer[0], 'x');
         }
     }
     uint32_t size = 50;
-    EXPECT_EQ(MireExpandInstallPathToken(nullptr, nullptr, &size), MIRE_E_BAD_PARAMETER);
+    EXPECT_STATUS(MireExpandInstallPathToken(nullptr, nullptr, &size), MIRE_E_BAD_PARAMETER);
     EXPECT_EQ(size, 0u);
     size = 50;
-    EXPECT_EQ(MireExpandInstallPathToken("@tlinstallpath@", nullptr, &size), MIRE_E_BAD_PARAMETER);
+    EXPECT_STATUS(MireExpandInstallPathToken("@tlinstallpath@", nullptr, &size),
+                  MIRE_E_BAD_PARAMETER);
     EXPECT_EQ(size, 0u);
 
     // Without a family directory the query's status is returned.
@@ -276,7 +277,7 @@ TEST_F(InstallCache, Token) {
     installtest::ClearRegistry();
     char buffer[64];
     size = sizeof buffer;
-    EXPECT_EQ(MireExpandInstallPathToken("@tlinstallpath@", buffer, &size), MIRE_E_FAILED);
+    EXPECT_STATUS(MireExpandInstallPathToken("@tlinstallpath@", buffer, &size), MIRE_E_FAILED);
     EXPECT_EQ(size, 0u);
 }
 
@@ -307,14 +308,14 @@ TEST(InstallProductKeys, BothDirections) {
 
 TEST(InstallLocks, Wrappers) {
     EXPECT_EQ(MireCreateLock(nullptr), nullptr);
-    EXPECT_EQ(MireAcquireLock(nullptr, 0, 1), MIRE_E_BAD_PARAMETER);
-    EXPECT_EQ(MireReleaseLock(nullptr), MIRE_OK);
+    EXPECT_STATUS(MireAcquireLock(nullptr, 0, 1), MIRE_E_BAD_PARAMETER);
+    EXPECT_STATUS(MireReleaseLock(nullptr), MIRE_OK);
     MireCloseLock(nullptr);
 
     const std::string name = "mire-lock-test-" + std::to_string(testsupport::ProcessId());
     MireObject* lock = MireCreateLock(name.c_str());
     ASSERT_NE(lock, nullptr);
-    EXPECT_EQ(MireAcquireLock(lock, 12345, 1), MIRE_OK);
+    EXPECT_STATUS(MireAcquireLock(lock, 12345, 1), MIRE_OK);
     std::atomic<MireStatus> tried{-99};
     std::thread other([&] {
         // Any wait other than 1 only tries.
@@ -323,9 +324,9 @@ TEST(InstallLocks, Wrappers) {
         tried = status;
     });
     other.join();
-    EXPECT_EQ(tried.load(), MIRE_E_TIMEOUT);
-    EXPECT_EQ(MireReleaseLock(lock), MIRE_OK);
-    EXPECT_EQ(MireReleaseLock(lock), MIRE_E_SYSTEM);
+    EXPECT_STATUS(tried.load(), MIRE_E_TIMEOUT);
+    EXPECT_STATUS(MireReleaseLock(lock), MIRE_OK);
+    EXPECT_STATUS(MireReleaseLock(lock), MIRE_E_SYSTEM);
     MireCloseLock(lock);
 }
 

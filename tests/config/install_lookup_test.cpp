@@ -205,7 +205,7 @@ TEST_F(InstallLookup, ProductsAndFallBacks) {
         installtest::StoreRegistry(c.registry);
         std::string text;
         uint32_t size = 0;
-        EXPECT_EQ(Read(c.product, &text, &size), c.status);
+        EXPECT_STATUS(Read(c.product, &text, &size), c.status);
         EXPECT_EQ(text, c.expected);
         if (c.status == MIRE_OK) {
             EXPECT_EQ(size, c.expected.size() + 1);
@@ -218,7 +218,7 @@ TEST_F(InstallLookup, TheDocumentedSize) {
     installtest::StoreRegistry({Install(kKivr, Path({"D:", "Prog", "Fam", "KIVR", ""}))});
     std::string text;
     uint32_t size = 0;
-    ASSERT_EQ(Read(-1, &text, &size), MIRE_OK);
+    ASSERT_STATUS(Read(-1, &text, &size), MIRE_OK);
     EXPECT_EQ(size, 12u);
 }
 
@@ -249,7 +249,7 @@ TEST_F(InstallLookup, ExpandableStrings) {
             {StringValue("Tessaline\\TABO", "InstallPath", c.stored, c.type)});
         std::string text;
         uint32_t size = 99;
-        EXPECT_EQ(Read(33, &text, &size), c.status);
+        EXPECT_STATUS(Read(33, &text, &size), c.status);
         EXPECT_EQ(text, c.expected);
         if (c.status != MIRE_OK) {
             EXPECT_EQ(size, 0u);
@@ -285,7 +285,7 @@ TEST_F(InstallLookup, LengthLimits) {
         installtest::StoreRegistry({c.value});
         char buffer[300];
         uint32_t size = sizeof buffer;
-        EXPECT_EQ(MireReadProductInstallPath(33, 2, buffer, &size), c.status);
+        EXPECT_STATUS(MireReadProductInstallPath(33, 2, buffer, &size), c.status);
         if (c.size != kAnySize) {
             EXPECT_EQ(size, c.size);
         }
@@ -299,7 +299,7 @@ TEST_F(InstallLookup, CallerBuffersAndIdentifiers) {
     for (MireProductId product : {-2, 0, 7, 89, 1000}) {
         char buffer[8] = "keep";
         uint32_t size = sizeof buffer;
-        EXPECT_EQ(MireReadProductInstallPath(product, 2, buffer, &size), MIRE_E_BAD_PARAMETER);
+        EXPECT_STATUS(MireReadProductInstallPath(product, 2, buffer, &size), MIRE_E_BAD_PARAMETER);
         EXPECT_STREQ(buffer, "keep");
         EXPECT_EQ(size, 8u);
     }
@@ -307,7 +307,7 @@ TEST_F(InstallLookup, CallerBuffersAndIdentifiers) {
     for (MirePathKind kind : {2u, 4u, 8u, 16u, 32u, 64u, 5u}) {
         char buffer[64];
         uint32_t size = sizeof buffer;
-        EXPECT_EQ(MireReadProductInstallPath(34, kind, buffer, &size), MIRE_OK);
+        EXPECT_STATUS(MireReadProductInstallPath(34, kind, buffer, &size), MIRE_OK);
         EXPECT_EQ(buffer, Path({"D:", "Fam", "Brindlecore"}));
     }
     // Capacities: exactly enough, one short (also for product 45's composed text), none.
@@ -318,19 +318,20 @@ TEST_F(InstallLookup, CallerBuffersAndIdentifiers) {
         memset(buffer, 'x', sizeof buffer);
         uint32_t size = capacity;
         const bool fits = capacity > shared.size();
-        EXPECT_EQ(MireReadProductInstallPath(45, 2, buffer, &size), fits ? MIRE_OK : MIRE_E_SYSTEM);
+        EXPECT_STATUS(MireReadProductInstallPath(45, 2, buffer, &size),
+                      fits ? MIRE_OK : MIRE_E_SYSTEM);
         EXPECT_EQ(std::string(buffer), fits ? shared : "");
         EXPECT_EQ(size, fits ? capacity : 0u);
         EXPECT_EQ(buffer[capacity], 'x') << "written past the capacity " << capacity;
     }
     char buffer[64] = "keep";
     uint32_t size = 0;
-    EXPECT_EQ(MireReadProductInstallPath(34, 2, buffer, &size), MIRE_E_SYSTEM);
+    EXPECT_STATUS(MireReadProductInstallPath(34, 2, buffer, &size), MIRE_E_SYSTEM);
     EXPECT_STREQ(buffer, "keep");
     size = 64;
-    EXPECT_EQ(MireReadProductInstallPath(34, 2, nullptr, &size), MIRE_E_SYSTEM);
+    EXPECT_STATUS(MireReadProductInstallPath(34, 2, nullptr, &size), MIRE_E_SYSTEM);
     EXPECT_EQ(size, 0u);
-    EXPECT_EQ(MireReadProductInstallPath(34, 2, buffer, nullptr), MIRE_E_SYSTEM);
+    EXPECT_STATUS(MireReadProductInstallPath(34, 2, buffer, nullptr), MIRE_E_SYSTEM);
     EXPECT_STREQ(buffer, "keep");
 }
 
@@ -348,13 +349,13 @@ TEST_F(InstallLookup, CharactersWithoutExactForm) {
     installtest::StoreRegistry(
         {StringValue("Tessaline\\TABO", "InstallPath", Wide(fam + kSep) + u"caf\u00E9")});
     std::string text;
-    EXPECT_EQ(Read(33, &text), MIRE_OK);
+    EXPECT_STATUS(Read(33, &text), MIRE_OK);
     EXPECT_EQ(text, fam + kSep + "caf\xE9");
     // U+0142 has a best-fit "l" in code page 1252 but no exact form.
     installtest::StoreRegistry(
         {StringValue("Tessaline\\TABO", "InstallPath", Wide(fam + kSep) + u"\u0142odz")});
     uint32_t size = 0;
-    EXPECT_EQ(Read(33, &text, &size), MIRE_E_SYSTEM);
+    EXPECT_STATUS(Read(33, &text, &size), MIRE_E_SYSTEM);
     EXPECT_EQ(text, "");
     EXPECT_EQ(size, 0u);
 #ifndef _WIN32

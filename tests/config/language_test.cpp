@@ -47,7 +47,7 @@ TEST(Language, IdFromTag) {
     for (const auto& c : cases) {
         int32_t status = 99;
         EXPECT_EQ(MireLanguageIdFromTag(c.tag, &status), c.id) << (c.tag ? c.tag : "(absent)");
-        EXPECT_EQ(status, c.status) << (c.tag ? c.tag : "(absent)");
+        EXPECT_STATUS(status, c.status) << (c.tag ? c.tag : "(absent)");
     }
     EXPECT_EQ(MireLanguageIdFromTag(nullptr, nullptr), 1033u);
     EXPECT_EQ(MireLanguageIdFromTag("de", nullptr), 1031u);

@@ -19,7 +19,7 @@ TEST(PciIds, LookupAgreesWithTheList) {
         char device[512];
         uint32_t vendorSize = sizeof vendor;
         uint32_t deviceSize = sizeof device;
-        ASSERT_EQ(
+        ASSERT_STATUS(
             MireLookupDeviceNames(c.vendor, c.device, c.subVendor, c.subDevice,
                                   pci.database.c_str(), vendor, &vendorSize, device, &deviceSize),
             MIRE_OK)
@@ -46,9 +46,9 @@ TEST(PciIds, VendorWithoutTheDevice) {
         char device[512];
         uint32_t vendorSize = sizeof vendor;
         uint32_t deviceSize = sizeof device;
-        EXPECT_EQ(MireLookupDeviceNames(v->id, absent, 0, 0, pci.database.c_str(), vendor,
-                                        &vendorSize, device, &deviceSize),
-                  MIRE_E_NOT_FOUND);
+        EXPECT_STATUS(MireLookupDeviceNames(v->id, absent, 0, 0, pci.database.c_str(), vendor,
+                                            &vendorSize, device, &deviceSize),
+                      MIRE_E_NOT_FOUND);
         EXPECT_EQ(vendor, pciids::DatabaseName(v->name));
         EXPECT_EQ(deviceSize, 0u);
     }
@@ -64,7 +64,7 @@ TEST(PciIds, TheRawListNamesNothing) {
         char device[512] = "x";
         uint32_t vendorSize = sizeof vendor;
         uint32_t deviceSize = sizeof device;
-        EXPECT_EQ(
+        EXPECT_STATUS(
             MireLookupDeviceNames(c.vendor, c.device, c.subVendor, c.subDevice, pci.source.c_str(),
                                   vendor, &vendorSize, device, &deviceSize),
             MIRE_E_NOT_FOUND);

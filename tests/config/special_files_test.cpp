@@ -32,7 +32,7 @@ void ExpectNoEntries(const std::string& path) {
         *status = MireLookupDeviceNames(0x1A2B, 0x3C4D, 0, 0, path.c_str(), vendor, &vendorSize,
                                         device, &deviceSize);
     })) << "the device-name lookup did not answer";
-    EXPECT_EQ(*status, MIRE_E_NOT_FOUND);
+    EXPECT_STATUS(*status, MIRE_E_NOT_FOUND);
 }
 
 TEST(SpecialFiles, ReadersRefuseThemAtOnce) {

@@ -19,7 +19,7 @@ TEST(ConfigLibrary, ExportsOnlyTheThreeOperations) {
                              "IsLibraryDetached", "OnProcessAttach"}) {
         EXPECT_EQ(MireGetSymbol(library, name), nullptr) << name;
     }
-    EXPECT_EQ(MireUnloadModule(library), MIRE_OK);
+    EXPECT_STATUS(MireUnloadModule(library), MIRE_OK);
 }
 
 TEST(ConfigLibrary, PlatformProperties) {

@@ -88,7 +88,7 @@ TEST_F(Soak, EveryExportCalledAgainAndAgain) {
             return unloaded(e.name, i);
         });
     }
-    EXPECT_EQ(MireUnloadModule(library), MIRE_OK);
+    EXPECT_STATUS(MireUnloadModule(library), MIRE_OK);
 }
 
 TEST_F(Soak, EveryModuleLoadedAgainAndAgain) {
@@ -100,7 +100,7 @@ TEST_F(Soak, EveryModuleLoadedAgainAndAgain) {
                 ADD_FAILURE() << path << " not loaded at cycle " << i;
                 return false;
             }
-            EXPECT_EQ(MireUnloadModule(module), MIRE_OK);
+            EXPECT_STATUS(MireUnloadModule(module), MIRE_OK);
             if (!testsupport::ModuleIsLoaded(file)) return true;
             ADD_FAILURE() << file << " stayed loaded at cycle " << i;
             return false;

@@ -143,7 +143,7 @@ TEST(DigestStringHex, RendersTheTextWithItsTerminator) {
     for (const auto& c : cases) {
         char out[40];
         uint32_t size = sizeof out;
-        ASSERT_EQ(MireDigestStringHex(c.text, out, &size), MIRE_OK);
+        ASSERT_STATUS(MireDigestStringHex(c.text, out, &size), MIRE_OK);
         EXPECT_STREQ(out, c.hex);
         EXPECT_EQ(size, 33u);
     }
@@ -151,7 +151,7 @@ TEST(DigestStringHex, RendersTheTextWithItsTerminator) {
     const std::string text(5000, 'z');
     char out[33];
     uint32_t size = sizeof out;
-    ASSERT_EQ(MireDigestStringHex(text.c_str(), out, &size), MIRE_OK);
+    ASSERT_STATUS(MireDigestStringHex(text.c_str(), out, &size), MIRE_OK);
     std::string expected = Md5(std::string(text.c_str(), text.size() + 1));
     for (char& ch : expected)
         ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
@@ -163,20 +163,20 @@ TEST(DigestStringHex, SizeRulesAndAbsentArguments) {
     for (uint32_t given : {0u, 1u, 32u}) {
         memset(out, '#', sizeof out);
         uint32_t size = given;
-        EXPECT_EQ(MireDigestStringHex("abc", out, &size), MIRE_E_BUFFER_TOO_SMALL);
+        EXPECT_STATUS(MireDigestStringHex("abc", out, &size), MIRE_E_BUFFER_TOO_SMALL);
         EXPECT_EQ(size, 33u);
         EXPECT_EQ(out[0], '#');
     }
     for (uint32_t given : {33u, 100u}) {
         uint32_t size = given;
-        EXPECT_EQ(MireDigestStringHex("abc", out, &size), MIRE_OK);
+        EXPECT_STATUS(MireDigestStringHex("abc", out, &size), MIRE_OK);
         EXPECT_EQ(size, 33u);
         EXPECT_EQ(strlen(out), 32u);
     }
     uint32_t size = 50;
-    EXPECT_EQ(MireDigestStringHex(nullptr, out, &size), MIRE_E_BAD_PARAMETER);
-    EXPECT_EQ(MireDigestStringHex("abc", nullptr, &size), MIRE_E_BAD_PARAMETER);
-    EXPECT_EQ(MireDigestStringHex("abc", out, nullptr), MIRE_E_BAD_PARAMETER);
+    EXPECT_STATUS(MireDigestStringHex(nullptr, out, &size), MIRE_E_BAD_PARAMETER);
+    EXPECT_STATUS(MireDigestStringHex("abc", nullptr, &size), MIRE_E_BAD_PARAMETER);
+    EXPECT_STATUS(MireDigestStringHex("abc", out, nullptr), MIRE_E_BAD_PARAMETER);
     EXPECT_EQ(size, 50u);
 }
 

@@ -102,7 +102,7 @@ TEST(FormatLock, AbsentFormatGivesTheEmptyText) {
 TEST(FormatLock, CallsWaitForTheLock) {
     ASSERT_EQ(MireFormatStartup(), MIRE_TRUE);
     MireObject* lock = FormatterLock();
-    ASSERT_EQ(MireLockMutex(lock, MIRE_WAIT_FOREVER), MIRE_OK);
+    ASSERT_STATUS(MireLockMutex(lock, MIRE_WAIT_FOREVER), MIRE_OK);
 
     std::atomic<bool> done{false};
     char buffer[16] = {};
@@ -112,7 +112,7 @@ TEST(FormatLock, CallsWaitForTheLock) {
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     EXPECT_FALSE(done.load()) << "a call formatted while another thread held the lock";
-    EXPECT_EQ(MireUnlockMutex(lock), MIRE_OK);
+    EXPECT_STATUS(MireUnlockMutex(lock), MIRE_OK);
     formatter.join();
     EXPECT_TRUE(done.load());
     EXPECT_STREQ(buffer, "42");

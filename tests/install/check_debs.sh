@@ -11,6 +11,7 @@ arch=$(dpkg --print-architecture)
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 lib=usr/lib/$multiarch
 release=$version-1
+source=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 bad=0
@@ -47,6 +48,12 @@ contents() {
     fail "$1: contents differ from the expected (-) list:"
     cat "$work/diff"
   fi
+}
+
+# The pages of docs/ that the development files carry beside the README, as the tree holds
+# them: every page but the reference's front page, the examples and the images.
+docs_files() {
+  (cd "$source" && ls docs/*.md docs/examples/* docs/images/* | grep -vx docs/reference.md)
 }
 
 for package in "libmire$major" qwvbas32-standin libmire-dev mire-tools; do
@@ -124,7 +131,11 @@ drwxr-xr-x usr/share/doc
 drwxr-xr-x usr/share/doc/mire
 -rw-r--r-- usr/share/doc/mire/CHANGELOG.md
 -rw-r--r-- usr/share/doc/mire/README.md
+drwxr-xr-x usr/share/doc/mire/docs
+drwxr-xr-x usr/share/doc/mire/docs/examples
+drwxr-xr-x usr/share/doc/mire/docs/images
 EOF
+        docs_files | sed 's#^#-rw-r--r-- usr/share/doc/mire/#'
       } | contents "$package"
       ;;
     mire-tools)

@@ -38,10 +38,13 @@ unzip -q "$zip" -d "$work" || { echo "cannot unzip $zip"; exit 1; }
 top=$work/$name
 [ -d "$top" ] || { echo "$zip: no top directory $name"; exit 1; }
 
-# The fixed contents; the notices are checked by what the index names.
+# The fixed contents, with the pages of docs/ as the tree holds them (every page but the
+# reference's front page, the examples and the images); the notices are checked by what the
+# index names.
 expected=$(sort <<EOF
 CHANGELOG.md
 README.md
+$(cd "$source/../.." && ls docs/*.md docs/examples/* docs/images/* | grep -vx docs/reference.md)
 bin/mire.dll
 bin/pciids2db.exe
 bin/systype.exe

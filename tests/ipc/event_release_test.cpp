@@ -154,8 +154,8 @@ class WaiterGroup {
     // Releases the one-time waiters still waiting and checks that each ended released.
     void ReleaseRestAndJoin() {
         while (released_ < started_) {
-            ASSERT_EQ(MireSetEvent(event_), MIRE_OK);
-            ASSERT_EQ(MireWaitSemaphore(done_, kLong), MIRE_OK) << "a set released nobody";
+            ASSERT_STATUS(MireSetEvent(event_), MIRE_OK);
+            ASSERT_STATUS(MireWaitSemaphore(done_, kLong), MIRE_OK) << "a set released nobody";
             ++released_;
         }
         for (auto& child : children_)
@@ -223,22 +223,23 @@ TEST_P(EventRelease, EachCaseReleasesAsWindowsDoes) {
         for (const char* step = c.steps; *step != '\0'; ++step) {
             switch (*step) {
                 case 'S':
-                    ASSERT_EQ(MireSetEvent(group.event()), MIRE_OK);
+                    ASSERT_STATUS(MireSetEvent(group.event()), MIRE_OK);
                     break;
                 case 'R':
-                    ASSERT_EQ(MireResetEvent(group.event()), MIRE_OK);
+                    ASSERT_STATUS(MireResetEvent(group.event()), MIRE_OK);
                     break;
                 case 'P':
-                    ASSERT_EQ(MirePulseEvent(group.event()), MIRE_OK);
+                    ASSERT_STATUS(MirePulseEvent(group.event()), MIRE_OK);
                     break;
                 case 'a':
                     ASSERT_TRUE(group.Start(1));
                     break;
                 case 'w':
-                    EXPECT_EQ(MireWaitEvent(group.event(), 0), MIRE_E_TIMEOUT) << "step " << step;
+                    EXPECT_STATUS(MireWaitEvent(group.event(), 0), MIRE_E_TIMEOUT)
+                        << "step " << step;
                     break;
                 case 'g':
-                    EXPECT_EQ(MireWaitEvent(group.event(), 0), MIRE_OK) << "step " << step;
+                    EXPECT_STATUS(MireWaitEvent(group.event(), 0), MIRE_OK) << "step " << step;
                     break;
             }
         }
@@ -263,17 +264,17 @@ TEST(EventReleaseInOneProcess, ManyWaitersAreAllReleased) {
         ASSERT_TRUE(group.ok());
         ASSERT_TRUE(group.Start(kWaiters));
         if (manualReset) {
-            ASSERT_EQ(MireSetEvent(group.event()), MIRE_OK);
+            ASSERT_STATUS(MireSetEvent(group.event()), MIRE_OK);
             EXPECT_EQ(group.Released(kWaiters), kWaiters);
         } else {
             int released = 0;
             for (int i = 0; i < kWaiters; ++i) {
-                ASSERT_EQ(MireSetEvent(group.event()), MIRE_OK);
+                ASSERT_STATUS(MireSetEvent(group.event()), MIRE_OK);
                 if (group.TakeRelease()) ++released;
             }
             EXPECT_EQ(released, kWaiters);
             EXPECT_EQ(group.Released(0), 0);
-            EXPECT_EQ(MireWaitEvent(group.event(), 0), MIRE_E_TIMEOUT);
+            EXPECT_STATUS(MireWaitEvent(group.event(), 0), MIRE_E_TIMEOUT);
         }
         group.ReleaseRestAndJoin();
     }
@@ -286,16 +287,16 @@ TEST(EventReleaseBetweenProcesses, KilledWaiterNeitherTakesNorLeavesARelease) {
     ASSERT_TRUE(group.ok());
     ASSERT_TRUE(group.Start(1));
     group.KillLast();
-    EXPECT_EQ(MireSetEvent(group.event()), MIRE_OK);
-    EXPECT_EQ(MireWaitEvent(group.event(), 0), MIRE_OK) << "the set went to the killed waiter";
+    EXPECT_STATUS(MireSetEvent(group.event()), MIRE_OK);
+    EXPECT_STATUS(MireWaitEvent(group.event(), 0), MIRE_OK) << "the set went to the killed waiter";
 
     ASSERT_TRUE(group.Start(1));
     group.KillLast();
-    EXPECT_EQ(MirePulseEvent(group.event()), MIRE_OK);
+    EXPECT_STATUS(MirePulseEvent(group.event()), MIRE_OK);
     ASSERT_TRUE(group.Start(2));
-    EXPECT_EQ(MirePulseEvent(group.event()), MIRE_OK);
+    EXPECT_STATUS(MirePulseEvent(group.event()), MIRE_OK);
     EXPECT_EQ(group.Released(1), 1);
-    EXPECT_EQ(MireWaitEvent(group.event(), 0), MIRE_E_TIMEOUT);
+    EXPECT_STATUS(MireWaitEvent(group.event(), 0), MIRE_E_TIMEOUT);
     group.ReleaseRestAndJoin();
 }
 
@@ -311,11 +312,12 @@ TEST(EventReleaseBetweenProcesses, RapidSetsAndPulsesEachReleaseOne) {
         SCOPED_TRACE(burst);
         int signals = 0;
         for (const char* step = burst; *step != '\0'; ++step, ++signals) {
-            ASSERT_EQ(*step == 'S' ? MireSetEvent(group.event()) : MirePulseEvent(group.event()),
-                      MIRE_OK);
+            ASSERT_STATUS(
+                *step == 'S' ? MireSetEvent(group.event()) : MirePulseEvent(group.event()),
+                MIRE_OK);
         }
         EXPECT_EQ(group.Released(signals), signals);
-        EXPECT_EQ(MireWaitEvent(group.event(), 0), MIRE_E_TIMEOUT);
+        EXPECT_STATUS(MireWaitEvent(group.event(), 0), MIRE_E_TIMEOUT);
         // Each released waiter waits again.
         ASSERT_TRUE(group.AwaitReady(signals));
     }
@@ -334,13 +336,13 @@ TEST(EventReleaseBetweenProcesses, WaiterKilledAtRandomPointsLeavesEverySetToThe
     for (int round = 0; round < 6; ++round) {
         testsupport::StartedProcess victim =
             testsupport::StartChild("event_churn", {group.eventName(), group.readyName()});
-        ASSERT_EQ(MireWaitSemaphore(group.ready(), kLong), MIRE_OK);
+        ASSERT_STATUS(MireWaitSemaphore(group.ready(), kLong), MIRE_OK);
         ipctest::SleepMs(static_cast<int>(random() % 40));
         testsupport::KillProcess(victim);
-        ASSERT_EQ(MireSetEvent(group.event()), MIRE_OK);
-        ASSERT_EQ(MireSetEvent(group.event()), MIRE_OK);
+        ASSERT_STATUS(MireSetEvent(group.event()), MIRE_OK);
+        ASSERT_STATUS(MireSetEvent(group.event()), MIRE_OK);
         EXPECT_EQ(group.Released(2), 2) << "round " << round;
-        EXPECT_EQ(MireWaitEvent(group.event(), 0), MIRE_E_TIMEOUT) << "round " << round;
+        EXPECT_STATUS(MireWaitEvent(group.event(), 0), MIRE_E_TIMEOUT) << "round " << round;
         ASSERT_TRUE(group.AwaitReady(2));
     }
 }

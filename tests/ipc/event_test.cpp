@@ -20,16 +20,16 @@ TEST(Event, ManualResetStaysSignalledUntilReset) {
         ASSERT_NE(event, nullptr);
         EXPECT_EQ(event->kind, MIRE_OBJECT_EVENT);
         const int64_t start = NowMs();
-        EXPECT_EQ(MireWaitEvent(event, 0), MIRE_E_TIMEOUT);
+        EXPECT_STATUS(MireWaitEvent(event, 0), MIRE_E_TIMEOUT);
         EXPECT_LT(NowMs() - start, 50);
-        EXPECT_EQ(MireSetEvent(event), MIRE_OK);
-        EXPECT_EQ(MireWaitEvent(event, 0), MIRE_OK);
-        EXPECT_EQ(MireWaitEvent(event, MIRE_WAIT_FOREVER), MIRE_OK);
-        EXPECT_EQ(MireResetEvent(event), MIRE_OK);
-        EXPECT_EQ(MireWaitEvent(event, 0), MIRE_E_TIMEOUT);
-        EXPECT_EQ(MireSetEvent(event), MIRE_OK);
-        EXPECT_EQ(MirePulseEvent(event), MIRE_OK);
-        EXPECT_EQ(MireWaitEvent(event, 0), MIRE_E_TIMEOUT) << "a pulse leaves it unsignalled";
+        EXPECT_STATUS(MireSetEvent(event), MIRE_OK);
+        EXPECT_STATUS(MireWaitEvent(event, 0), MIRE_OK);
+        EXPECT_STATUS(MireWaitEvent(event, MIRE_WAIT_FOREVER), MIRE_OK);
+        EXPECT_STATUS(MireResetEvent(event), MIRE_OK);
+        EXPECT_STATUS(MireWaitEvent(event, 0), MIRE_E_TIMEOUT);
+        EXPECT_STATUS(MireSetEvent(event), MIRE_OK);
+        EXPECT_STATUS(MirePulseEvent(event), MIRE_OK);
+        EXPECT_STATUS(MireWaitEvent(event, 0), MIRE_E_TIMEOUT) << "a pulse leaves it unsignalled";
         MireCloseEvent(event);
     }
 }
@@ -40,17 +40,17 @@ TEST(Event, AutomaticResetReleasesOneWait) {
         const std::string name = ipctest::ObjectName("auto");
         MireObject* event = MireCreateEvent(named ? name.c_str() : nullptr, 0, 1);
         ASSERT_NE(event, nullptr);
-        EXPECT_EQ(MireWaitEvent(event, 0), MIRE_OK);
-        EXPECT_EQ(MireWaitEvent(event, 0), MIRE_E_TIMEOUT);
+        EXPECT_STATUS(MireWaitEvent(event, 0), MIRE_OK);
+        EXPECT_STATUS(MireWaitEvent(event, 0), MIRE_E_TIMEOUT);
         const int64_t start = NowMs();
-        EXPECT_EQ(MireWaitEvent(event, 100), MIRE_E_TIMEOUT);
+        EXPECT_STATUS(MireWaitEvent(event, 100), MIRE_E_TIMEOUT);
         EXPECT_GE(NowMs() - start, 90);
-        EXPECT_EQ(MireSetEvent(event), MIRE_OK);
-        EXPECT_EQ(MireSetEvent(event), MIRE_OK);
-        EXPECT_EQ(MireWaitEvent(event, 0), MIRE_OK);
-        EXPECT_EQ(MireWaitEvent(event, 0), MIRE_E_TIMEOUT);
-        EXPECT_EQ(MirePulseEvent(event), MIRE_OK);
-        EXPECT_EQ(MireWaitEvent(event, 0), MIRE_E_TIMEOUT) << "a pulse without waiters is lost";
+        EXPECT_STATUS(MireSetEvent(event), MIRE_OK);
+        EXPECT_STATUS(MireSetEvent(event), MIRE_OK);
+        EXPECT_STATUS(MireWaitEvent(event, 0), MIRE_OK);
+        EXPECT_STATUS(MireWaitEvent(event, 0), MIRE_E_TIMEOUT);
+        EXPECT_STATUS(MirePulseEvent(event), MIRE_OK);
+        EXPECT_STATUS(MireWaitEvent(event, 0), MIRE_E_TIMEOUT) << "a pulse without waiters is lost";
         MireCloseEvent(event);
     }
 }
@@ -87,7 +87,7 @@ class Waiters {
 // wait releases nothing, so one is sent again), for at most ten seconds.
 bool PulseUntilReleased(MireObject* event, const Waiters& waiters, int released) {
     for (int round = 0; round < 100 && waiters.Released() < released; ++round) {
-        EXPECT_EQ(MirePulseEvent(event), MIRE_OK);
+        EXPECT_STATUS(MirePulseEvent(event), MIRE_OK);
         ipctest::SleepMs(100);
     }
     return waiters.Released() >= released;
@@ -99,7 +99,7 @@ TEST(Event, PulseReleasesTheCurrentWaiters) {
     Waiters all(manual, 3, 20000);
     EXPECT_TRUE(PulseUntilReleased(manual, all, 3));
     EXPECT_EQ(all.Join(), 3);
-    EXPECT_EQ(MireWaitEvent(manual, 0), MIRE_E_TIMEOUT);
+    EXPECT_STATUS(MireWaitEvent(manual, 0), MIRE_E_TIMEOUT);
     MireCloseEvent(manual);
 
     // An automatic event's pulse releases one of two waiters, never both.
@@ -109,10 +109,10 @@ TEST(Event, PulseReleasesTheCurrentWaiters) {
     EXPECT_TRUE(PulseUntilReleased(automatic, two, 1));
     ipctest::SleepMs(200);
     EXPECT_EQ(two.Released(), 1);
-    EXPECT_EQ(MireWaitEvent(automatic, 0), MIRE_E_TIMEOUT);
-    EXPECT_EQ(MireSetEvent(automatic), MIRE_OK);
+    EXPECT_STATUS(MireWaitEvent(automatic, 0), MIRE_E_TIMEOUT);
+    EXPECT_STATUS(MireSetEvent(automatic), MIRE_OK);
     EXPECT_EQ(two.Join(), 2);
-    EXPECT_EQ(MireWaitEvent(automatic, 0), MIRE_E_TIMEOUT);
+    EXPECT_STATUS(MireWaitEvent(automatic, 0), MIRE_E_TIMEOUT);
     MireCloseEvent(automatic);
 }
 
@@ -148,21 +148,21 @@ TEST(EventBetweenProcesses, SetReleasesWaitersOfEitherKind) {
         for (int i = 0; i < 2; ++i)
             children.push_back(testsupport::StartChild("event_wait", {name, readyName, doneName}));
         for (int i = 0; i < 2; ++i)
-            ASSERT_EQ(MireWaitSemaphore(ready, 20000), MIRE_OK);
+            ASSERT_STATUS(MireWaitSemaphore(ready, 20000), MIRE_OK);
         // One set releases both waiters of a manual event (also one that arrives late, as the
         // event stays signalled); an automatic one releases one waiter for each set.
-        EXPECT_EQ(MireSetEvent(event), MIRE_OK);
-        EXPECT_EQ(MireWaitSemaphore(done, 20000), MIRE_OK);
+        EXPECT_STATUS(MireSetEvent(event), MIRE_OK);
+        EXPECT_STATUS(MireWaitSemaphore(done, 20000), MIRE_OK);
         if (manualReset) {
-            EXPECT_EQ(MireWaitSemaphore(done, 20000), MIRE_OK);
+            EXPECT_STATUS(MireWaitSemaphore(done, 20000), MIRE_OK);
         } else {
-            EXPECT_EQ(MireWaitSemaphore(done, 300), MIRE_E_TIMEOUT);
-            EXPECT_EQ(MireSetEvent(event), MIRE_OK);
-            EXPECT_EQ(MireWaitSemaphore(done, 20000), MIRE_OK);
+            EXPECT_STATUS(MireWaitSemaphore(done, 300), MIRE_E_TIMEOUT);
+            EXPECT_STATUS(MireSetEvent(event), MIRE_OK);
+            EXPECT_STATUS(MireWaitSemaphore(done, 20000), MIRE_OK);
         }
         for (auto& child : children)
             EXPECT_EQ(testsupport::WaitProcess(child), 0);
-        EXPECT_EQ(MireWaitEvent(event, 0), manualReset ? MIRE_OK : MIRE_E_TIMEOUT);
+        EXPECT_STATUS(MireWaitEvent(event, 0), manualReset ? MIRE_OK : MIRE_E_TIMEOUT);
         MireCloseEvent(event);
     }
     MireCloseSemaphore(done);
@@ -177,10 +177,10 @@ TEST(EventBetweenProcesses, SecondCreateKeepsModeAndState) {
     MireObject* opened = MireOpenEvent(name.c_str());
     ASSERT_NE(second, nullptr);
     ASSERT_NE(opened, nullptr);
-    EXPECT_EQ(MireWaitEvent(second, 0), MIRE_OK);
-    EXPECT_EQ(MireWaitEvent(opened, 0), MIRE_OK) << "still signalled: manual reset kept";
-    EXPECT_EQ(MireResetEvent(opened), MIRE_OK);
-    EXPECT_EQ(MireWaitEvent(first, 0), MIRE_E_TIMEOUT);
+    EXPECT_STATUS(MireWaitEvent(second, 0), MIRE_OK);
+    EXPECT_STATUS(MireWaitEvent(opened, 0), MIRE_OK) << "still signalled: manual reset kept";
+    EXPECT_STATUS(MireResetEvent(opened), MIRE_OK);
+    EXPECT_STATUS(MireWaitEvent(first, 0), MIRE_E_TIMEOUT);
     MireCloseEvent(opened);
     MireCloseEvent(second);
     MireCloseEvent(first);

@@ -117,13 +117,13 @@ TEST_P(KilledAfterGrant, GrantGoesWithTheWaiter) {
         SCOPED_TRACE("round " + std::to_string(round));
         testsupport::StartedProcess waiter = testsupport::StartChild(
             "killed_taker", {handoff::KindName(kind), name, readyName, doneName});
-        ASSERT_EQ(MireWaitSemaphore(ready, kLong), MIRE_OK);
+        ASSERT_STATUS(MireWaitSemaphore(ready, kLong), MIRE_OK);
         ipctest::SleepMs(handoff::kSettleMs);
         const uint32_t delay = round % 2 == 0 ? 0 : random() % 1000;
         if (kind == Kind::kMutex) {
             ASSERT_TRUE(mutex.Release());
         } else {
-            ASSERT_EQ(MirePostSemaphore(object, 1, nullptr), MIRE_OK);
+            ASSERT_STATUS(MirePostSemaphore(object, 1, nullptr), MIRE_OK);
         }
         SpinMicroseconds(delay);
         testsupport::KillProcess(waiter);
@@ -132,7 +132,7 @@ TEST_P(KilledAfterGrant, GrantGoesWithTheWaiter) {
             // The waiter owned it from the release on, woken or not.
             EXPECT_EQ(mutex.Take(kLong), WaitResult::kAbandoned) << "delay " << delay;
         } else {
-            EXPECT_EQ(MireWaitSemaphore(object, 0), MIRE_E_TIMEOUT)
+            EXPECT_STATUS(MireWaitSemaphore(object, 0), MIRE_E_TIMEOUT)
                 << "the unit outlived its waiter, delay " << delay;
         }
     }
@@ -294,8 +294,8 @@ TEST(HandoffUnderKills, KilledChurnersLeaveTheMutexExcludingAndMoving) {
     EXPECT_GT(workers.Commits(kWorkers), before) << "the workers no longer get the mutex";
     EXPECT_TRUE(workers.StopWorkers()) << "two were inside at once, or a worker failed";
     EXPECT_EQ(workers.board()->counter, workers.Commits(kWorkers));
-    EXPECT_EQ(MireLockMutex(workers.object(), kLong), MIRE_OK);
-    EXPECT_EQ(MireUnlockMutex(workers.object()), MIRE_OK);
+    EXPECT_STATUS(MireLockMutex(workers.object(), kLong), MIRE_OK);
+    EXPECT_STATUS(MireUnlockMutex(workers.object()), MIRE_OK);
 }
 
 // Workers wait with time-outs of 0 to 3 ms while units are posted one at a time, or while
@@ -313,12 +313,12 @@ TEST(HandoffUnderTimeouts, TimedOutWaitsTakeNothing) {
         uint32_t own = 0;
         for (uint32_t i = 0; i < kGiven; ++i) {
             if (kind == Kind::kSemaphore) {
-                ASSERT_EQ(MirePostSemaphore(workers.object(), 1, nullptr), MIRE_OK);
+                ASSERT_STATUS(MirePostSemaphore(workers.object(), 1, nullptr), MIRE_OK);
             } else if (MireLockMutex(workers.object(), i % 3) == MIRE_OK) {
                 ++own;
                 workers.board()->counter = workers.board()->counter + 1;
                 SpinMicroseconds(random() % 100);
-                ASSERT_EQ(MireUnlockMutex(workers.object()), MIRE_OK);
+                ASSERT_STATUS(MireUnlockMutex(workers.object()), MIRE_OK);
             }
             SpinMicroseconds(random() % 1000);
         }

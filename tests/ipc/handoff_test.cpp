@@ -117,20 +117,20 @@ TEST_P(Handoff, ReleaseGoesToTheWaitersOldestFirst) {
         Board* board = group.board();
         MireObject* object = group.object();
         if (kind == Kind::kMutex) {
-            ASSERT_EQ(MireLockMutex(object, 0), MIRE_OK);
+            ASSERT_STATUS(MireLockMutex(object, 0), MIRE_OK);
         }
         ASSERT_TRUE(group.Start(waiters));
         if (kind == Kind::kMutex) {
-            ASSERT_EQ(MireUnlockMutex(object), MIRE_OK);
-            EXPECT_EQ(MireLockMutex(object, 0), MIRE_E_TIMEOUT) << "the release was taken back";
-            ASSERT_EQ(MireLockMutex(object, kLong), MIRE_OK);
+            ASSERT_STATUS(MireUnlockMutex(object), MIRE_OK);
+            EXPECT_STATUS(MireLockMutex(object, 0), MIRE_E_TIMEOUT) << "the release was taken back";
+            ASSERT_STATUS(MireLockMutex(object, kLong), MIRE_OK);
             ExpectArrivalOrder(board, waiters);
             for (int i = 0; i < waiters; ++i)
                 EXPECT_EQ(board->takenAt[i], 0u) << "waiter " << i;
         }
         for (int round = kind == Kind::kMutex ? 1 : 0; round < kRounds; ++round) {
             Shared(board->round).store(static_cast<uint32_t>(round));
-            ASSERT_EQ(handoff::Give(kind, object), MIRE_OK);
+            ASSERT_STATUS(handoff::Give(kind, object), MIRE_OK);
             // A semaphore's post of 1 goes to the waiter present, if any.
             const MireStatus expected =
                 kind == Kind::kSemaphore && round < waiters ? MIRE_E_TIMEOUT : MIRE_OK;
@@ -150,9 +150,10 @@ TEST_P(Handoff, ReleaseGoesToTheWaitersOldestFirst) {
                 EXPECT_EQ(board->afterOwn[i], static_cast<uint32_t>(MIRE_E_TIMEOUT))
                     << "waiter " << i << " took its own release back";
             }
-            EXPECT_EQ(MireUnlockMutex(object), MIRE_OK);
+            EXPECT_STATUS(MireUnlockMutex(object), MIRE_OK);
         }
-        EXPECT_EQ(handoff::Take(kind, object, 0), kind == Kind::kMutex ? MIRE_OK : MIRE_E_TIMEOUT);
+        EXPECT_STATUS(handoff::Take(kind, object, 0),
+                      kind == Kind::kMutex ? MIRE_OK : MIRE_E_TIMEOUT);
     }
 }
 
@@ -230,24 +231,24 @@ TEST(SemaphoreHandoff, PostOfNWithMWaitersReleasesMinAndCountsTheRest) {
             SCOPED_TRACE("post " + std::to_string(posted) + " with " + std::to_string(waiters) +
                          " waiters");
             for (int i = 0; i < waiters; ++i) {
-                ASSERT_EQ(MirePostSemaphore(turns[i], 1, nullptr), MIRE_OK);
-                ASSERT_EQ(MireWaitSemaphore(ready, kLong), MIRE_OK);
+                ASSERT_STATUS(MirePostSemaphore(turns[i], 1, nullptr), MIRE_OK);
+                ASSERT_STATUS(MireWaitSemaphore(ready, kLong), MIRE_OK);
             }
             ipctest::SleepMs(handoff::kSettleMs);
             int32_t previous = -1;
-            ASSERT_EQ(MirePostSemaphore(semaphore, posted, &previous), MIRE_OK);
+            ASSERT_STATUS(MirePostSemaphore(semaphore, posted, &previous), MIRE_OK);
             EXPECT_EQ(previous, 0);
             const int released = std::min(posted, waiters);
             EXPECT_EQ(awaitDone(released), released);
             // What no waiter took is counted, and only that.
             for (int left = posted - released; left > 0; --left)
-                EXPECT_EQ(MireWaitSemaphore(semaphore, 0), MIRE_OK);
-            EXPECT_EQ(MireWaitSemaphore(semaphore, 0), MIRE_E_TIMEOUT);
+                EXPECT_STATUS(MireWaitSemaphore(semaphore, 0), MIRE_OK);
+            EXPECT_STATUS(MireWaitSemaphore(semaphore, 0), MIRE_E_TIMEOUT);
             // The waiters still waiting are released, each by a post of its own.
             if (waiters > released) {
-                ASSERT_EQ(MirePostSemaphore(semaphore, waiters - released, nullptr), MIRE_OK);
+                ASSERT_STATUS(MirePostSemaphore(semaphore, waiters - released, nullptr), MIRE_OK);
                 EXPECT_EQ(awaitDone(waiters - released), waiters - released);
-                EXPECT_EQ(MireWaitSemaphore(semaphore, 0), MIRE_E_TIMEOUT);
+                EXPECT_STATUS(MireWaitSemaphore(semaphore, 0), MIRE_E_TIMEOUT);
             }
         }
     }

@@ -66,7 +66,7 @@ TEST(Lifetime, NameGoesWithAKilledLastHolder) {
     testsupport::StartedProcess holder =
         testsupport::StartChild("lifetime_hold", {name, readyName});
     ASSERT_TRUE(holder.running);
-    ASSERT_EQ(MireWaitSemaphore(ready, 20000), MIRE_OK);
+    ASSERT_STATUS(MireWaitSemaphore(ready, 20000), MIRE_OK);
     for (const Kind& kind : kKinds) {
         MireObject* opened = kind.open(name.c_str());
         EXPECT_NE(opened, nullptr) << kind.what << " held by the child";
@@ -78,7 +78,7 @@ TEST(Lifetime, NameGoesWithAKilledLastHolder) {
     // Creating afresh gives a new object, in its initial state.
     MireObject* event = MireCreateEvent(name.c_str(), 1, 0);
     ASSERT_NE(event, nullptr);
-    EXPECT_EQ(MireWaitEvent(event, 0), MIRE_E_TIMEOUT);
+    EXPECT_STATUS(MireWaitEvent(event, 0), MIRE_E_TIMEOUT);
     MireCloseEvent(event);
     MireCloseSemaphore(ready);
 }
@@ -150,20 +150,20 @@ TEST(Lifetime, WaiterKilledInsideAWaitLeavesNothingStuck) {
     ASSERT_NE(ready, nullptr);
     testsupport::StartedProcess waiter =
         testsupport::StartChild("lifetime_wait_forever", {name, readyName});
-    ASSERT_EQ(MireWaitSemaphore(ready, 20000), MIRE_OK);
+    ASSERT_STATUS(MireWaitSemaphore(ready, 20000), MIRE_OK);
     ipctest::SleepMs(200);
     testsupport::KillProcess(waiter);
 
-    EXPECT_EQ(MirePostSemaphore(semaphore, 2, nullptr), MIRE_OK);
-    EXPECT_EQ(MireWaitSemaphore(semaphore, 0), MIRE_OK);
-    EXPECT_EQ(MireWaitSemaphore(semaphore, 0), MIRE_OK);
-    EXPECT_EQ(MireSetEvent(event), MIRE_OK);
-    EXPECT_EQ(MireWaitEvent(event, 0), MIRE_OK);
+    EXPECT_STATUS(MirePostSemaphore(semaphore, 2, nullptr), MIRE_OK);
+    EXPECT_STATUS(MireWaitSemaphore(semaphore, 0), MIRE_OK);
+    EXPECT_STATUS(MireWaitSemaphore(semaphore, 0), MIRE_OK);
+    EXPECT_STATUS(MireSetEvent(event), MIRE_OK);
+    EXPECT_STATUS(MireWaitEvent(event, 0), MIRE_OK);
     // A pulse still reaches a living waiter (pulsed again if it was not waiting yet).
     std::atomic<bool> released{false};
     std::thread living([&] { released = MireWaitEvent(event, 20000) == MIRE_OK; });
     for (int round = 0; round < 100 && !released; ++round) {
-        EXPECT_EQ(MirePulseEvent(event), MIRE_OK);
+        EXPECT_STATUS(MirePulseEvent(event), MIRE_OK);
         ipctest::SleepMs(100);
     }
     living.join();

@@ -179,7 +179,7 @@ TEST_P(ManyWaiters, EveryWaiterPresentIsReleased) {
     ASSERT_TRUE(objects.ok());
     const Crowd& crowd = objects.crowd();
     // Held until the waiters queue for it in the last stage.
-    ASSERT_EQ(MireLockMutex(crowd.mutex, 0), MIRE_OK);
+    ASSERT_STATUS(MireLockMutex(crowd.mutex, 0), MIRE_OK);
     CrowdWaiters waiters(crowd);
     for (int i = 0; i < count; ++i) {
         if (kind == Waiters::kProcesses)
@@ -200,17 +200,17 @@ TEST_P(ManyWaiters, EveryWaiterPresentIsReleased) {
         if (stage <= 2) ipctest::SleepMs(kSettleMs);
         switch (stage) {
             case 1:
-                ASSERT_EQ(MireSetEvent(crowd.event), MIRE_OK);
-                ASSERT_EQ(MireResetEvent(crowd.event), MIRE_OK);
+                ASSERT_STATUS(MireSetEvent(crowd.event), MIRE_OK);
+                ASSERT_STATUS(MireResetEvent(crowd.event), MIRE_OK);
                 break;
             case 2:
-                ASSERT_EQ(MirePulseEvent(crowd.event), MIRE_OK);
+                ASSERT_STATUS(MirePulseEvent(crowd.event), MIRE_OK);
                 break;
             case 3:
-                ASSERT_EQ(MirePostSemaphore(crowd.semaphore, count, nullptr), MIRE_OK);
+                ASSERT_STATUS(MirePostSemaphore(crowd.semaphore, count, nullptr), MIRE_OK);
                 break;
             default:
-                ASSERT_EQ(MireUnlockMutex(crowd.mutex), MIRE_OK);
+                ASSERT_STATUS(MireUnlockMutex(crowd.mutex), MIRE_OK);
                 break;
         }
         ASSERT_EQ(awaitAll(crowd.done), count);
@@ -218,10 +218,10 @@ TEST_P(ManyWaiters, EveryWaiterPresentIsReleased) {
     EXPECT_TRUE(waiters.Join());
     EXPECT_EQ(Shared(crowd.board->taken).load(), static_cast<uint32_t>(count));
     // Nothing is left over: the event unsignalled, no unit, the mutex free.
-    EXPECT_EQ(MireWaitEvent(crowd.event, 0), MIRE_E_TIMEOUT);
-    EXPECT_EQ(MireWaitSemaphore(crowd.semaphore, 0), MIRE_E_TIMEOUT);
-    EXPECT_EQ(MireLockMutex(crowd.mutex, 0), MIRE_OK);
-    EXPECT_EQ(MireUnlockMutex(crowd.mutex), MIRE_OK);
+    EXPECT_STATUS(MireWaitEvent(crowd.event, 0), MIRE_E_TIMEOUT);
+    EXPECT_STATUS(MireWaitSemaphore(crowd.semaphore, 0), MIRE_E_TIMEOUT);
+    EXPECT_STATUS(MireLockMutex(crowd.mutex, 0), MIRE_OK);
+    EXPECT_STATUS(MireUnlockMutex(crowd.mutex), MIRE_OK);
 }
 
 std::string WaitersName(const testing::TestParamInfo<Waiters>& param) {

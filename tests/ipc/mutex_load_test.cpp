@@ -118,12 +118,12 @@ TEST(MutexUnderLoad, KilledHoldersLoseNoUpdateAndAreSeenOnce) {
         testsupport::StartedProcess victim =
             testsupport::StartChild("mutex_load_victim", {mutexName, blockName, readyName});
         ASSERT_TRUE(victim.running);
-        EXPECT_EQ(MireWaitEvent(ready, 30000), MIRE_OK);
+        EXPECT_STATUS(MireWaitEvent(ready, 30000), MIRE_OK);
         testsupport::KillProcess(victim);
     }
     ASSERT_TRUE(Take(mutex, words));
     words[kStop] = 1;
-    ASSERT_EQ(MireUnlockMutex(mutex), MIRE_OK);
+    ASSERT_STATUS(MireUnlockMutex(mutex), MIRE_OK);
     for (auto& worker : workers)
         EXPECT_EQ(testsupport::WaitProcess(worker), 0);
 
@@ -137,7 +137,7 @@ TEST(MutexUnderLoad, KilledHoldersLoseNoUpdateAndAreSeenOnce) {
     EXPECT_EQ(words[kCounter], committed);
     EXPECT_EQ(words[kAbandonments], static_cast<uint32_t>(kKills));
     EXPECT_EQ(words[kInside], 0u);
-    EXPECT_EQ(MireUnlockMutex(mutex), MIRE_OK);
+    EXPECT_STATUS(MireUnlockMutex(mutex), MIRE_OK);
     MireCloseEvent(ready);
     MireCloseSharedMemory(block);
     MireCloseMutex(mutex);

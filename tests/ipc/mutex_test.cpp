@@ -40,50 +40,50 @@ class MutexTest : public testing::TestWithParam<bool> {
 
 TEST_P(MutexTest, LocksAgainAfterUnlock) {
     for (int round = 0; round < 3; ++round) {
-        EXPECT_EQ(MireLockMutex(mutex_, MIRE_WAIT_FOREVER), MIRE_OK);
-        EXPECT_EQ(MireUnlockMutex(mutex_), MIRE_OK);
+        EXPECT_STATUS(MireLockMutex(mutex_, MIRE_WAIT_FOREVER), MIRE_OK);
+        EXPECT_STATUS(MireUnlockMutex(mutex_), MIRE_OK);
     }
-    EXPECT_EQ(MireLockMutex(mutex_, 0), MIRE_OK);
-    EXPECT_EQ(MireUnlockMutex(mutex_), MIRE_OK);
-    EXPECT_EQ(LockFromOtherThread(mutex_), MIRE_OK);
+    EXPECT_STATUS(MireLockMutex(mutex_, 0), MIRE_OK);
+    EXPECT_STATUS(MireUnlockMutex(mutex_), MIRE_OK);
+    EXPECT_STATUS(LockFromOtherThread(mutex_), MIRE_OK);
 }
 
 TEST_P(MutexTest, SecondLockByHolderTimesOutAndLeavesItHeldOnce) {
-    ASSERT_EQ(MireLockMutex(mutex_, MIRE_WAIT_FOREVER), MIRE_OK);
+    ASSERT_STATUS(MireLockMutex(mutex_, MIRE_WAIT_FOREVER), MIRE_OK);
     const int64_t start = NowMs();
-    EXPECT_EQ(MireLockMutex(mutex_, 100), MIRE_E_TIMEOUT);
+    EXPECT_STATUS(MireLockMutex(mutex_, 100), MIRE_E_TIMEOUT);
     const int64_t waited = NowMs() - start;
     EXPECT_GE(waited, 90);
     EXPECT_LT(waited, 2000);
-    EXPECT_EQ(MireLockMutex(mutex_, 0), MIRE_E_TIMEOUT);
+    EXPECT_STATUS(MireLockMutex(mutex_, 0), MIRE_E_TIMEOUT);
     // Without a limit the nested lock could never succeed: it is refused at once.
     const int64_t before = NowMs();
-    EXPECT_EQ(MireLockMutex(mutex_, MIRE_WAIT_FOREVER), MIRE_E_INVALID_STATE);
+    EXPECT_STATUS(MireLockMutex(mutex_, MIRE_WAIT_FOREVER), MIRE_E_INVALID_STATE);
     EXPECT_LT(NowMs() - before, 1000);
 
-    EXPECT_EQ(LockFromOtherThread(mutex_), MIRE_E_TIMEOUT);
+    EXPECT_STATUS(LockFromOtherThread(mutex_), MIRE_E_TIMEOUT);
     // Held once: one unlock frees it for others, a second has nothing to release.
-    EXPECT_EQ(MireUnlockMutex(mutex_), MIRE_OK);
-    EXPECT_EQ(MireUnlockMutex(mutex_), MIRE_E_SYSTEM);
-    EXPECT_EQ(LockFromOtherThread(mutex_), MIRE_OK);
+    EXPECT_STATUS(MireUnlockMutex(mutex_), MIRE_OK);
+    EXPECT_STATUS(MireUnlockMutex(mutex_), MIRE_E_SYSTEM);
+    EXPECT_STATUS(LockFromOtherThread(mutex_), MIRE_OK);
 }
 
 TEST_P(MutexTest, UnlockByThreadThatDoesNotHoldIt) {
-    EXPECT_EQ(MireUnlockMutex(mutex_), MIRE_E_SYSTEM);
-    ASSERT_EQ(MireLockMutex(mutex_, MIRE_WAIT_FOREVER), MIRE_OK);
+    EXPECT_STATUS(MireUnlockMutex(mutex_), MIRE_E_SYSTEM);
+    ASSERT_STATUS(MireLockMutex(mutex_, MIRE_WAIT_FOREVER), MIRE_OK);
     MireStatus foreign = MIRE_OK;
     std::thread([&] { foreign = MireUnlockMutex(mutex_); }).join();
-    EXPECT_EQ(foreign, MIRE_E_SYSTEM);
+    EXPECT_STATUS(foreign, MIRE_E_SYSTEM);
     // The holder's hold and its token are untouched: it still cannot nest, and one unlock
     // releases it.
-    EXPECT_EQ(MireLockMutex(mutex_, 50), MIRE_E_TIMEOUT);
-    EXPECT_EQ(LockFromOtherThread(mutex_), MIRE_E_TIMEOUT);
-    EXPECT_EQ(MireUnlockMutex(mutex_), MIRE_OK);
-    EXPECT_EQ(LockFromOtherThread(mutex_), MIRE_OK);
+    EXPECT_STATUS(MireLockMutex(mutex_, 50), MIRE_E_TIMEOUT);
+    EXPECT_STATUS(LockFromOtherThread(mutex_), MIRE_E_TIMEOUT);
+    EXPECT_STATUS(MireUnlockMutex(mutex_), MIRE_OK);
+    EXPECT_STATUS(LockFromOtherThread(mutex_), MIRE_OK);
 }
 
 TEST_P(MutexTest, HandsOverBetweenThreads) {
-    ASSERT_EQ(MireLockMutex(mutex_, MIRE_WAIT_FOREVER), MIRE_OK);
+    ASSERT_STATUS(MireLockMutex(mutex_, MIRE_WAIT_FOREVER), MIRE_OK);
     std::atomic<int> stage{0};
     MireStatus taken = MIRE_E_SYSTEM;
     std::thread other([&] {
@@ -96,24 +96,24 @@ TEST_P(MutexTest, HandsOverBetweenThreads) {
         std::this_thread::yield();
     ipctest::SleepMs(50);
     EXPECT_EQ(stage.load(), 1);
-    EXPECT_EQ(MireUnlockMutex(mutex_), MIRE_OK);
+    EXPECT_STATUS(MireUnlockMutex(mutex_), MIRE_OK);
     other.join();
-    EXPECT_EQ(taken, MIRE_OK);
+    EXPECT_STATUS(taken, MIRE_OK);
     // Another thread owned it in between: the first thread's next lock is a fresh one.
-    EXPECT_EQ(MireLockMutex(mutex_, 0), MIRE_OK);
-    EXPECT_EQ(MireLockMutex(mutex_, 0), MIRE_E_TIMEOUT);
-    EXPECT_EQ(MireUnlockMutex(mutex_), MIRE_OK);
+    EXPECT_STATUS(MireLockMutex(mutex_, 0), MIRE_OK);
+    EXPECT_STATUS(MireLockMutex(mutex_, 0), MIRE_E_TIMEOUT);
+    EXPECT_STATUS(MireUnlockMutex(mutex_), MIRE_OK);
 }
 
 // A thread that ends holding the mutex abandons it; the next lock takes it over with 0 and
 // the no-nesting rule still holds for the new holder.
 TEST_P(MutexTest, TakesOverFromEndedThread) {
-    std::thread([&] { ASSERT_EQ(MireLockMutex(mutex_, MIRE_WAIT_FOREVER), MIRE_OK); }).join();
-    ASSERT_EQ(MireLockMutex(mutex_, 5000), MIRE_OK);
-    EXPECT_EQ(MireLockMutex(mutex_, 50), MIRE_E_TIMEOUT);
-    EXPECT_EQ(LockFromOtherThread(mutex_), MIRE_E_TIMEOUT);
-    EXPECT_EQ(MireUnlockMutex(mutex_), MIRE_OK);
-    EXPECT_EQ(LockFromOtherThread(mutex_), MIRE_OK);
+    std::thread([&] { ASSERT_STATUS(MireLockMutex(mutex_, MIRE_WAIT_FOREVER), MIRE_OK); }).join();
+    ASSERT_STATUS(MireLockMutex(mutex_, 5000), MIRE_OK);
+    EXPECT_STATUS(MireLockMutex(mutex_, 50), MIRE_E_TIMEOUT);
+    EXPECT_STATUS(LockFromOtherThread(mutex_), MIRE_E_TIMEOUT);
+    EXPECT_STATUS(MireUnlockMutex(mutex_), MIRE_OK);
+    EXPECT_STATUS(LockFromOtherThread(mutex_), MIRE_OK);
 }
 
 // A thread that ends holding the mutex while another waits on it without limit: the waiter
@@ -143,11 +143,11 @@ TEST_P(MutexTest, WaiterTakesOverFromThreadEndingWhileItWaits) {
     });
     holder.join();
     waiter.join();
-    EXPECT_EQ(taken, MIRE_OK);
-    EXPECT_EQ(nested, MIRE_E_TIMEOUT);
-    EXPECT_EQ(released, MIRE_OK);
-    EXPECT_EQ(MireLockMutex(mutex_, 0), MIRE_OK);
-    EXPECT_EQ(MireUnlockMutex(mutex_), MIRE_OK);
+    EXPECT_STATUS(taken, MIRE_OK);
+    EXPECT_STATUS(nested, MIRE_E_TIMEOUT);
+    EXPECT_STATUS(released, MIRE_OK);
+    EXPECT_STATUS(MireLockMutex(mutex_, 0), MIRE_OK);
+    EXPECT_STATUS(MireUnlockMutex(mutex_), MIRE_OK);
 }
 
 // Held by another thread: a lock with a limit gives up after it, one with 0 at once, and
@@ -170,23 +170,23 @@ TEST_P(MutexTest, TimesOutWhileAnotherThreadHolds) {
     };
     for (const Case& c : {Case{0, 0}, Case{100, 90}, Case{1, 0}, Case{250, 240}}) {
         const int64_t start = NowMs();
-        EXPECT_EQ(MireLockMutex(mutex_, c.timeout), MIRE_E_TIMEOUT) << c.timeout;
+        EXPECT_STATUS(MireLockMutex(mutex_, c.timeout), MIRE_E_TIMEOUT) << c.timeout;
         const int64_t waited = NowMs() - start;
         EXPECT_GE(waited, c.atLeast) << c.timeout;
         EXPECT_LT(waited, c.atLeast + 2000) << c.timeout;
     }
-    EXPECT_EQ(MireUnlockMutex(mutex_), MIRE_E_SYSTEM);
+    EXPECT_STATUS(MireUnlockMutex(mutex_), MIRE_E_SYSTEM);
     stage = 2;
     holder.join();
     ASSERT_EQ(stage.load(), 3);
-    EXPECT_EQ(MireLockMutex(mutex_, 0), MIRE_OK);
-    EXPECT_EQ(MireUnlockMutex(mutex_), MIRE_OK);
+    EXPECT_STATUS(MireLockMutex(mutex_, 0), MIRE_OK);
+    EXPECT_STATUS(MireUnlockMutex(mutex_), MIRE_OK);
 }
 
 // Several threads waiting at once, some of them giving up on the way: every release hands the
 // mutex on, so each thread that waits without limit gets it in the end.
 TEST_P(MutexTest, ReleasesWakeWaitersThatRemain) {
-    ASSERT_EQ(MireLockMutex(mutex_, MIRE_WAIT_FOREVER), MIRE_OK);
+    ASSERT_STATUS(MireLockMutex(mutex_, MIRE_WAIT_FOREVER), MIRE_OK);
     constexpr int kPatient = 4;
     constexpr int kImpatient = 3;
     std::atomic<int> started{0};
@@ -211,14 +211,14 @@ TEST_P(MutexTest, ReleasesWakeWaitersThatRemain) {
         std::this_thread::yield();
     // The impatient ones give up while it is still held.
     ipctest::SleepMs(300);
-    EXPECT_EQ(MireUnlockMutex(mutex_), MIRE_OK);
+    EXPECT_STATUS(MireUnlockMutex(mutex_), MIRE_OK);
     for (auto& thread : threads)
         thread.join();
     for (MireStatus status : patient)
-        EXPECT_EQ(status, MIRE_OK);
+        EXPECT_STATUS(status, MIRE_OK);
     for (MireStatus status : impatient)
-        EXPECT_EQ(status, MIRE_E_TIMEOUT);
-    EXPECT_EQ(LockFromOtherThread(mutex_), MIRE_OK);
+        EXPECT_STATUS(status, MIRE_E_TIMEOUT);
+    EXPECT_STATUS(LockFromOtherThread(mutex_), MIRE_OK);
 }
 
 // Threads that take turns on the mutex without pause, most of them waiting most of the time:
@@ -258,7 +258,7 @@ TEST_P(MutexTest, ExcludesBetweenContendingThreads) {
     EXPECT_FALSE(failed.load());
     EXPECT_FALSE(overlapped.load());
     EXPECT_EQ(total, static_cast<int64_t>(kThreads) * kRounds);
-    EXPECT_EQ(LockFromOtherThread(mutex_), MIRE_OK);
+    EXPECT_STATUS(LockFromOtherThread(mutex_), MIRE_OK);
 }
 
 std::string MutexKindName(const testing::TestParamInfo<bool>& param) {
@@ -281,11 +281,11 @@ TEST(Mutex, CreateAndOpen) {
     ASSERT_NE(again, nullptr);
     ASSERT_NE(opened, nullptr);
     // Three records over one mutex: a hold through one excludes the others.
-    ASSERT_EQ(MireLockMutex(created, 0), MIRE_OK);
-    EXPECT_EQ(LockFromOtherThread(again), MIRE_E_TIMEOUT);
-    EXPECT_EQ(LockFromOtherThread(opened), MIRE_E_TIMEOUT);
-    EXPECT_EQ(MireUnlockMutex(created), MIRE_OK);
-    EXPECT_EQ(LockFromOtherThread(opened), MIRE_OK);
+    ASSERT_STATUS(MireLockMutex(created, 0), MIRE_OK);
+    EXPECT_STATUS(LockFromOtherThread(again), MIRE_E_TIMEOUT);
+    EXPECT_STATUS(LockFromOtherThread(opened), MIRE_E_TIMEOUT);
+    EXPECT_STATUS(MireUnlockMutex(created), MIRE_OK);
+    EXPECT_STATUS(LockFromOtherThread(opened), MIRE_OK);
     MireCloseMutex(again);
     MireCloseMutex(opened);
     MireCloseMutex(created);
@@ -313,10 +313,10 @@ TEST(Mutex, ThreadEndingWithSeveralHeldGivesUpEach) {
     ASSERT_TRUE(ok);
     // Still held by the ended thread: 1, 2 and 3.
     for (auto* mutex : mutexes) {
-        EXPECT_EQ(MireLockMutex(mutex, 5000), MIRE_OK);
-        EXPECT_EQ(MireLockMutex(mutex, 0), MIRE_E_TIMEOUT);
-        EXPECT_EQ(MireUnlockMutex(mutex), MIRE_OK);
-        EXPECT_EQ(LockFromOtherThread(mutex), MIRE_OK);
+        EXPECT_STATUS(MireLockMutex(mutex, 5000), MIRE_OK);
+        EXPECT_STATUS(MireLockMutex(mutex, 0), MIRE_E_TIMEOUT);
+        EXPECT_STATUS(MireUnlockMutex(mutex), MIRE_OK);
+        EXPECT_STATUS(LockFromOtherThread(mutex), MIRE_OK);
     }
     for (auto* mutex : mutexes)
         MireCloseMutex(mutex);
@@ -330,21 +330,21 @@ TEST(Mutex, HolderTakesAgainThroughAnotherRecord) {
     MireObject* second = MireOpenMutex(name.c_str());
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
-    ASSERT_EQ(MireLockMutex(first, 0), MIRE_OK);
-    EXPECT_EQ(MireLockMutex(second, 0), MIRE_OK);
+    ASSERT_STATUS(MireLockMutex(first, 0), MIRE_OK);
+    EXPECT_STATUS(MireLockMutex(second, 0), MIRE_OK);
     // The no-nesting rule is per record.
-    EXPECT_EQ(MireLockMutex(second, 20), MIRE_E_TIMEOUT);
-    EXPECT_EQ(MireLockMutex(first, 20), MIRE_E_TIMEOUT);
+    EXPECT_STATUS(MireLockMutex(second, 20), MIRE_E_TIMEOUT);
+    EXPECT_STATUS(MireLockMutex(first, 20), MIRE_E_TIMEOUT);
     // Another thread can neither release the takes nor lock until both are released.
-    EXPECT_EQ(LockFromOtherThread(first), MIRE_E_TIMEOUT);
+    EXPECT_STATUS(LockFromOtherThread(first), MIRE_E_TIMEOUT);
     MireStatus foreign = MIRE_OK;
     std::thread([&] { foreign = MireUnlockMutex(second); }).join();
-    EXPECT_EQ(foreign, MIRE_E_SYSTEM);
-    EXPECT_EQ(MireUnlockMutex(second), MIRE_OK);
-    EXPECT_EQ(LockFromOtherThread(first), MIRE_E_TIMEOUT);
-    EXPECT_EQ(MireUnlockMutex(first), MIRE_OK);
-    EXPECT_EQ(LockFromOtherThread(second), MIRE_OK);
-    EXPECT_EQ(MireUnlockMutex(first), MIRE_E_SYSTEM);
+    EXPECT_STATUS(foreign, MIRE_E_SYSTEM);
+    EXPECT_STATUS(MireUnlockMutex(second), MIRE_OK);
+    EXPECT_STATUS(LockFromOtherThread(first), MIRE_E_TIMEOUT);
+    EXPECT_STATUS(MireUnlockMutex(first), MIRE_OK);
+    EXPECT_STATUS(LockFromOtherThread(second), MIRE_OK);
+    EXPECT_STATUS(MireUnlockMutex(first), MIRE_E_SYSTEM);
     MireCloseMutex(second);
     MireCloseMutex(first);
 }
@@ -356,10 +356,10 @@ TEST(Mutex, CloseByHolderReleases) {
     MireObject* second = MireOpenMutex(name.c_str());
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
-    ASSERT_EQ(MireLockMutex(first, 0), MIRE_OK);
-    EXPECT_EQ(LockFromOtherThread(second), MIRE_E_TIMEOUT);
+    ASSERT_STATUS(MireLockMutex(first, 0), MIRE_OK);
+    EXPECT_STATUS(LockFromOtherThread(second), MIRE_E_TIMEOUT);
     MireCloseMutex(first);
-    EXPECT_EQ(LockFromOtherThread(second), MIRE_OK);
+    EXPECT_STATUS(LockFromOtherThread(second), MIRE_OK);
     MireCloseMutex(second);
 }
 
@@ -469,16 +469,16 @@ TEST(MutexBetweenProcesses, TakesOverFromKilledHolder) {
     ASSERT_NE(ready, nullptr);
     testsupport::StartedProcess holder = testsupport::StartChild("mutex_hold", {name, readyName});
     ASSERT_TRUE(holder.running);
-    ASSERT_EQ(MireWaitEvent(ready, 20000), MIRE_OK);
-    EXPECT_EQ(MireLockMutex(mutex, 0), MIRE_E_TIMEOUT);
+    ASSERT_STATUS(MireWaitEvent(ready, 20000), MIRE_OK);
+    EXPECT_STATUS(MireLockMutex(mutex, 0), MIRE_E_TIMEOUT);
     // A process that does not hold it cannot release it for the holder.
     EXPECT_EQ(testsupport::RunChild("mutex_unlock_foreign", {name}), 0);
-    EXPECT_EQ(MireLockMutex(mutex, 0), MIRE_E_TIMEOUT);
+    EXPECT_STATUS(MireLockMutex(mutex, 0), MIRE_E_TIMEOUT);
 
     testsupport::KillProcess(holder);
-    EXPECT_EQ(MireLockMutex(mutex, 5000), MIRE_OK);
-    EXPECT_EQ(MireLockMutex(mutex, 20), MIRE_E_TIMEOUT);
-    EXPECT_EQ(MireUnlockMutex(mutex), MIRE_OK);
+    EXPECT_STATUS(MireLockMutex(mutex, 5000), MIRE_OK);
+    EXPECT_STATUS(MireLockMutex(mutex, 20), MIRE_E_TIMEOUT);
+    EXPECT_STATUS(MireUnlockMutex(mutex), MIRE_OK);
     MireCloseEvent(ready);
     MireCloseMutex(mutex);
 }

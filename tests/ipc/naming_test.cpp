@@ -20,7 +20,7 @@ constexpr uint32_t kWideBytes = 512;
 std::string DigestOf(const std::string& name) {
     char hex[33];
     uint32_t size = sizeof hex;
-    EXPECT_EQ(MireDigestStringHex(name.c_str(), hex, &size), MIRE_OK);
+    EXPECT_STATUS(MireDigestStringHex(name.c_str(), hex, &size), MIRE_OK);
     return hex;
 }
 

@@ -43,10 +43,11 @@ TEST(Records, OperationsCheckTheKindFirst) {
     for (MireObject* record : records)
         ASSERT_NE(record, nullptr);
     for (const Operation& op : Operations()) {
-        EXPECT_EQ(op.call(nullptr), MIRE_E_BAD_PARAMETER) << op.name;
+        EXPECT_STATUS(op.call(nullptr), MIRE_E_BAD_PARAMETER) << op.name;
         for (MireObject* record : records) {
             if (record->kind != op.kind) {
-                EXPECT_EQ(op.call(record), MIRE_E_INVALID_STATE) << op.name << " " << record->kind;
+                EXPECT_STATUS(op.call(record), MIRE_E_INVALID_STATE)
+                    << op.name << " " << record->kind;
             }
         }
     }
@@ -77,7 +78,7 @@ TEST(Records, EqualNamesOfDifferentKindsAreDifferentObjects) {
     EXPECT_EQ(MireOpenSharedMemory(name.c_str()), nullptr);
     MireObject* event = MireCreateEvent(name.c_str(), 0, 0);
     ASSERT_NE(event, nullptr);
-    EXPECT_EQ(MireWaitEvent(event, 0), MIRE_E_TIMEOUT);
+    EXPECT_STATUS(MireWaitEvent(event, 0), MIRE_E_TIMEOUT);
     MireCloseEvent(event);
     MireCloseMutex(mutex);
 }
@@ -145,8 +146,8 @@ TEST(Records, EveryCreateAndOpenReleasesAllOnFailure) {
     MireObject* mutex = MireCreateMutex(nullptr);
     ASSERT_NE(mutex, nullptr);
     EXPECT_EQ(testsupport::ForEachAllocationFailure([&](uint32_t) {
-                  EXPECT_EQ(MireLockMutex(mutex, 0), MIRE_OK);
-                  EXPECT_EQ(MireUnlockMutex(mutex), MIRE_OK);
+                  EXPECT_STATUS(MireLockMutex(mutex, 0), MIRE_OK);
+                  EXPECT_STATUS(MireUnlockMutex(mutex), MIRE_OK);
               }),
               0u);
     MireCloseMutex(mutex);

@@ -18,23 +18,23 @@ TEST(Semaphore, CountsAndPreviousCount) {
         MireObject* semaphore = MireCreateSemaphore(named ? name.c_str() : nullptr, 2);
         ASSERT_NE(semaphore, nullptr);
         EXPECT_EQ(semaphore->kind, MIRE_OBJECT_SEMAPHORE);
-        EXPECT_EQ(MireWaitSemaphore(semaphore, 0), MIRE_OK);
-        EXPECT_EQ(MireWaitSemaphore(semaphore, MIRE_WAIT_FOREVER), MIRE_OK);
-        EXPECT_EQ(MireWaitSemaphore(semaphore, 0), MIRE_E_TIMEOUT);
+        EXPECT_STATUS(MireWaitSemaphore(semaphore, 0), MIRE_OK);
+        EXPECT_STATUS(MireWaitSemaphore(semaphore, MIRE_WAIT_FOREVER), MIRE_OK);
+        EXPECT_STATUS(MireWaitSemaphore(semaphore, 0), MIRE_E_TIMEOUT);
 
         int32_t previous = -1;
-        EXPECT_EQ(MirePostSemaphore(semaphore, 3, &previous), MIRE_OK);
+        EXPECT_STATUS(MirePostSemaphore(semaphore, 3, &previous), MIRE_OK);
         EXPECT_EQ(previous, 0);
-        EXPECT_EQ(MirePostSemaphore(semaphore, 1, nullptr), MIRE_OK);
+        EXPECT_STATUS(MirePostSemaphore(semaphore, 1, nullptr), MIRE_OK);
         // Past the maximum: refused, nothing changes, the previous count is not written.
         previous = -1;
-        EXPECT_EQ(MirePostSemaphore(semaphore, 32764, &previous), MIRE_E_SYSTEM);
+        EXPECT_STATUS(MirePostSemaphore(semaphore, 32764, &previous), MIRE_E_SYSTEM);
         EXPECT_EQ(previous, -1);
-        EXPECT_EQ(MirePostSemaphore(semaphore, 32763, &previous), MIRE_OK);
+        EXPECT_STATUS(MirePostSemaphore(semaphore, 32763, &previous), MIRE_OK);
         EXPECT_EQ(previous, 4);
-        EXPECT_EQ(MirePostSemaphore(semaphore, 1, &previous), MIRE_E_SYSTEM);
-        EXPECT_EQ(MireWaitSemaphore(semaphore, 0), MIRE_OK);
-        EXPECT_EQ(MirePostSemaphore(semaphore, 1, &previous), MIRE_OK);
+        EXPECT_STATUS(MirePostSemaphore(semaphore, 1, &previous), MIRE_E_SYSTEM);
+        EXPECT_STATUS(MireWaitSemaphore(semaphore, 0), MIRE_OK);
+        EXPECT_STATUS(MirePostSemaphore(semaphore, 1, &previous), MIRE_OK);
         EXPECT_EQ(previous, 32766);
         MireCloseSemaphore(semaphore);
     }
@@ -57,14 +57,14 @@ TEST(Semaphore, RefusedCounts) {
     for (const Case& c : {Case{0, MIRE_E_SYSTEM}, Case{-1, MIRE_E_SYSTEM},
                           Case{INT32_MIN, MIRE_E_SYSTEM}, Case{32768, MIRE_E_BAD_PARAMETER},
                           Case{INT32_MAX, MIRE_E_BAD_PARAMETER}, Case{1, MIRE_E_SYSTEM}}) {
-        EXPECT_EQ(MirePostSemaphore(full, c.count, &previous), c.status) << c.count;
+        EXPECT_STATUS(MirePostSemaphore(full, c.count, &previous), c.status) << c.count;
     }
     EXPECT_EQ(previous, 7);
-    EXPECT_EQ(MirePostSemaphore(nullptr, 1, &previous), MIRE_E_BAD_PARAMETER);
+    EXPECT_STATUS(MirePostSemaphore(nullptr, 1, &previous), MIRE_E_BAD_PARAMETER);
     MireCloseSemaphore(full);
     MireObject* empty = MireCreateSemaphore(nullptr, 0);
     ASSERT_NE(empty, nullptr);
-    EXPECT_EQ(MirePostSemaphore(empty, 32767, &previous), MIRE_OK);
+    EXPECT_STATUS(MirePostSemaphore(empty, 32767, &previous), MIRE_OK);
     EXPECT_EQ(previous, 0);
     MireCloseSemaphore(empty);
 }
@@ -73,15 +73,15 @@ TEST(Semaphore, WaitsOutItsTimeoutAndWakesOnPost) {
     MireObject* semaphore = MireCreateSemaphore(nullptr, 0);
     ASSERT_NE(semaphore, nullptr);
     const int64_t start = NowMs();
-    EXPECT_EQ(MireWaitSemaphore(semaphore, 100), MIRE_E_TIMEOUT);
+    EXPECT_STATUS(MireWaitSemaphore(semaphore, 100), MIRE_E_TIMEOUT);
     EXPECT_GE(NowMs() - start, 90);
     MireStatus status = MIRE_E_SYSTEM;
     std::thread waiter([&] { status = MireWaitSemaphore(semaphore, 20000); });
     ipctest::SleepMs(50);
-    EXPECT_EQ(MirePostSemaphore(semaphore, 1, nullptr), MIRE_OK);
+    EXPECT_STATUS(MirePostSemaphore(semaphore, 1, nullptr), MIRE_OK);
     waiter.join();
-    EXPECT_EQ(status, MIRE_OK);
-    EXPECT_EQ(MireWaitSemaphore(semaphore, 0), MIRE_E_TIMEOUT);
+    EXPECT_STATUS(status, MIRE_OK);
+    EXPECT_STATUS(MireWaitSemaphore(semaphore, 0), MIRE_E_TIMEOUT);
     MireCloseSemaphore(semaphore);
 }
 
@@ -110,19 +110,19 @@ TEST(SemaphoreBetweenProcesses, CountsReachTheTakers) {
     // A second create opens the existing semaphore with its own count.
     MireObject* again = MireCreateSemaphore(name.c_str(), 5);
     ASSERT_NE(again, nullptr);
-    EXPECT_EQ(MireWaitSemaphore(again, 0), MIRE_E_TIMEOUT);
+    EXPECT_STATUS(MireWaitSemaphore(again, 0), MIRE_E_TIMEOUT);
 
     std::vector<testsupport::StartedProcess> children;
     for (int i = 0; i < 2; ++i)
         children.push_back(testsupport::StartChild("semaphore_take", {name, readyName, "3"}));
     for (int i = 0; i < 2; ++i)
-        ASSERT_EQ(MireWaitSemaphore(ready, 20000), MIRE_OK);
+        ASSERT_STATUS(MireWaitSemaphore(ready, 20000), MIRE_OK);
     int32_t previous = -1;
-    EXPECT_EQ(MirePostSemaphore(again, 6, &previous), MIRE_OK);
+    EXPECT_STATUS(MirePostSemaphore(again, 6, &previous), MIRE_OK);
     EXPECT_EQ(previous, 0);
     for (auto& child : children)
         EXPECT_EQ(testsupport::WaitProcess(child), 0);
-    EXPECT_EQ(MireWaitSemaphore(semaphore, 0), MIRE_E_TIMEOUT);
+    EXPECT_STATUS(MireWaitSemaphore(semaphore, 0), MIRE_E_TIMEOUT);
     MireCloseSemaphore(again);
     MireCloseSemaphore(ready);
     MireCloseSemaphore(semaphore);

@@ -23,7 +23,7 @@ TEST(SharedMemory, RefusesWhatIsNotABlock) {
     ASSERT_NE(event, nullptr);
     EXPECT_EQ(MireGetSharedMemoryAddress(event), nullptr);
     MireCloseSharedMemory(event);  // ignored: not shared memory
-    EXPECT_EQ(MireSetEvent(event), MIRE_OK);
+    EXPECT_STATUS(MireSetEvent(event), MIRE_OK);
     MireCloseEvent(event);
 }
 

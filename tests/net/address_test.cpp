@@ -101,7 +101,7 @@ TEST_F(AddressText, ParseIpv4NormalisesLeadingZeros) {
     };
     for (const auto& c : cases) {
         uint32_t address = 0x5A5A5A5A;
-        EXPECT_EQ(MireParseIpv4(c.text, &address), c.status) << "\"" << c.text << "\"";
+        EXPECT_STATUS(MireParseIpv4(c.text, &address), c.status) << "\"" << c.text << "\"";
         EXPECT_EQ(address, c.status == MIRE_OK ? c.address : 0x5A5A5A5A) << "\"" << c.text << "\"";
     }
 }
@@ -111,9 +111,9 @@ TEST_F(AddressText, ParseIpv4ReleasesItsCopy) {
         uint32_t address = 0;
         const MireStatus status = MireParseIpv4("192.168.010.001", &address);
         if (mire::heap_testing::FailureFired()) {
-            EXPECT_EQ(status, MIRE_E_NO_MEMORY);
+            EXPECT_STATUS(status, MIRE_E_NO_MEMORY);
         } else {
-            EXPECT_EQ(status, MIRE_OK);
+            EXPECT_STATUS(status, MIRE_OK);
             EXPECT_EQ(address, Ipv4(192, 168, 10, 1));
         }
     });
@@ -122,14 +122,14 @@ TEST_F(AddressText, ParseIpv4ReleasesItsCopy) {
 TEST_F(AddressText, FormatIpv4ReportsTheSizeItNeeds) {
     char text[16];
     uint32_t size = sizeof text;
-    ASSERT_EQ(MireFormatIpv4(Ipv4(255, 255, 255, 255), text, &size), MIRE_OK);
+    ASSERT_STATUS(MireFormatIpv4(Ipv4(255, 255, 255, 255), text, &size), MIRE_OK);
     EXPECT_STREQ(text, "255.255.255.255");
     EXPECT_EQ(size, 16u);
     size = 7;
-    EXPECT_EQ(MireFormatIpv4(Ipv4(10, 0, 0, 1), text, &size), MIRE_E_BUFFER_TOO_SMALL);
+    EXPECT_STATUS(MireFormatIpv4(Ipv4(10, 0, 0, 1), text, &size), MIRE_E_BUFFER_TOO_SMALL);
     EXPECT_EQ(size, 9u);
     size = 9;
-    ASSERT_EQ(MireFormatIpv4(Ipv4(10, 0, 0, 1), text, &size), MIRE_OK);
+    ASSERT_STATUS(MireFormatIpv4(Ipv4(10, 0, 0, 1), text, &size), MIRE_OK);
     EXPECT_STREQ(text, "10.0.0.1");
 }
 
@@ -293,10 +293,10 @@ TEST_F(AddressText, ParseAddressReadsTheWindowsForms) {
         uint32_t size = sizeof bytes;
         const MireStatus status = MireParseAddress(c.family, c.text, bytes, &size);
         if (c.hex == nullptr) {
-            EXPECT_EQ(status, MIRE_E_BAD_PARAMETER) << "\"" << c.text << "\"";
+            EXPECT_STATUS(status, MIRE_E_BAD_PARAMETER) << "\"" << c.text << "\"";
             EXPECT_EQ(size, sizeof bytes) << c.text;
         } else {
-            ASSERT_EQ(status, MIRE_OK) << "\"" << c.text << "\"";
+            ASSERT_STATUS(status, MIRE_OK) << "\"" << c.text << "\"";
             EXPECT_EQ(size, c.family == MIRE_ADDR_IPV6 ? 16u : 4u) << c.text;
             EXPECT_EQ(Hex(bytes, size), c.hex) << c.text;
         }
@@ -306,17 +306,18 @@ TEST_F(AddressText, ParseAddressReadsTheWindowsForms) {
 TEST_F(AddressText, ParseAddressChecksFamilyAndRoom) {
     uint8_t bytes[16];
     uint32_t size = 3;
-    EXPECT_EQ(MireParseAddress(MIRE_ADDR_IPV4, "1.2.3.4", bytes, &size), MIRE_E_BUFFER_TOO_SMALL);
+    EXPECT_STATUS(MireParseAddress(MIRE_ADDR_IPV4, "1.2.3.4", bytes, &size),
+                  MIRE_E_BUFFER_TOO_SMALL);
     EXPECT_EQ(size, 3u);
     size = 15;
-    EXPECT_EQ(MireParseAddress(MIRE_ADDR_IPV6, "::1", bytes, &size), MIRE_E_BUFFER_TOO_SMALL);
+    EXPECT_STATUS(MireParseAddress(MIRE_ADDR_IPV6, "::1", bytes, &size), MIRE_E_BUFFER_TOO_SMALL);
     EXPECT_EQ(size, 15u);
     size = 4;
-    ASSERT_EQ(MireParseAddress(MIRE_ADDR_IPV4, "255.255.255.255", bytes, &size), MIRE_OK);
+    ASSERT_STATUS(MireParseAddress(MIRE_ADDR_IPV4, "255.255.255.255", bytes, &size), MIRE_OK);
     EXPECT_EQ(Hex(bytes, 4), "ffffffff");
     for (uint32_t family : {0u, 3u, 23u}) {
         size = sizeof bytes;
-        EXPECT_EQ(MireParseAddress(family, "1.2.3.4", bytes, &size), MIRE_E_BAD_PARAMETER)
+        EXPECT_STATUS(MireParseAddress(family, "1.2.3.4", bytes, &size), MIRE_E_BAD_PARAMETER)
             << family;
     }
 }
@@ -386,21 +387,21 @@ TEST_F(AddressText, FormatAddressWritesTheWindowsForms) {
         const uint32_t family = bytes.size() == 16 ? MIRE_ADDR_IPV6 : MIRE_ADDR_IPV4;
         char text[256];
         uint32_t size = sizeof text;
-        ASSERT_EQ(MireFormatAddress(family, bytes.data(), static_cast<uint32_t>(bytes.size()), text,
-                                    &size),
-                  MIRE_OK)
+        ASSERT_STATUS(MireFormatAddress(family, bytes.data(), static_cast<uint32_t>(bytes.size()),
+                                        text, &size),
+                      MIRE_OK)
             << c.hex;
         EXPECT_STREQ(text, c.text) << c.hex;
         EXPECT_EQ(size, strlen(c.text) + 1) << c.hex;
         // Exactly the room needed is enough; one byte less is too small, the size unchanged.
         uint32_t exact = size;
-        EXPECT_EQ(MireFormatAddress(family, bytes.data(), static_cast<uint32_t>(bytes.size()), text,
-                                    &exact),
-                  MIRE_OK);
+        EXPECT_STATUS(MireFormatAddress(family, bytes.data(), static_cast<uint32_t>(bytes.size()),
+                                        text, &exact),
+                      MIRE_OK);
         uint32_t small = size - 1;
-        EXPECT_EQ(MireFormatAddress(family, bytes.data(), static_cast<uint32_t>(bytes.size()), text,
-                                    &small),
-                  MIRE_E_BUFFER_TOO_SMALL)
+        EXPECT_STATUS(MireFormatAddress(family, bytes.data(), static_cast<uint32_t>(bytes.size()),
+                                        text, &small),
+                      MIRE_E_BUFFER_TOO_SMALL)
             << c.hex;
         EXPECT_EQ(small, size - 1);
     }
@@ -416,12 +417,14 @@ TEST_F(AddressText, FormatAddressChecksFamilyAndLength) {
     for (const Case c : {Case{MIRE_ADDR_IPV6, 4}, Case{MIRE_ADDR_IPV4, 16}, Case{MIRE_ADDR_IPV4, 0},
                          Case{0, 4}, Case{3, 16}}) {
         uint32_t size = sizeof text;
-        EXPECT_EQ(MireFormatAddress(c.family, bytes, c.length, text, &size), MIRE_E_BAD_PARAMETER)
+        EXPECT_STATUS(MireFormatAddress(c.family, bytes, c.length, text, &size),
+                      MIRE_E_BAD_PARAMETER)
             << c.family << "/" << c.length;
         EXPECT_EQ(size, sizeof text);
     }
     uint32_t size = 0;
-    EXPECT_EQ(MireFormatAddress(MIRE_ADDR_IPV4, bytes, 4, text, &size), MIRE_E_BUFFER_TOO_SMALL);
+    EXPECT_STATUS(MireFormatAddress(MIRE_ADDR_IPV4, bytes, 4, text, &size),
+                  MIRE_E_BUFFER_TOO_SMALL);
     EXPECT_EQ(size, 0u);
 }
 
@@ -432,7 +435,7 @@ TEST_F(AddressText, FormattedTextReadsBack) {
         const uint32_t family = bytes.size() == 16 ? MIRE_ADDR_IPV6 : MIRE_ADDR_IPV4;
         uint8_t back[16] = {};
         uint32_t size = sizeof back;
-        ASSERT_EQ(MireParseAddress(family, c.text, back, &size), MIRE_OK) << c.text;
+        ASSERT_STATUS(MireParseAddress(family, c.text, back, &size), MIRE_OK) << c.text;
         EXPECT_EQ(Hex(back, size), c.hex) << c.text;
     }
 }

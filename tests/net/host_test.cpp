@@ -43,7 +43,7 @@ TEST(NetStartup, OperationsWaitForTheStart) {
         };
     };
     for (MireStatus status : all())
-        EXPECT_EQ(status, MIRE_E_NOT_STARTED);
+        EXPECT_STATUS(status, MIRE_E_NOT_STARTED);
 
     const std::vector<MireStatus> absent = {
         MireGetHostName(nullptr, &size),
@@ -64,8 +64,8 @@ TEST(NetStartup, OperationsWaitForTheStart) {
         MireGetLocalAddresses(MIRE_LIST_ALL, nullptr, entries),
     };
     for (MireStatus status : absent)
-        EXPECT_EQ(status, MIRE_E_NOT_SUPPORTED);
-    EXPECT_EQ(MireGetLocalAddresses(3, &count, entries), MIRE_E_BAD_PARAMETER);
+        EXPECT_STATUS(status, MIRE_E_NOT_SUPPORTED);
+    EXPECT_STATUS(MireGetLocalAddresses(3, &count, entries), MIRE_E_BAD_PARAMETER);
 
     // Starting holds nothing, however often: one shut-down ends it.
     EXPECT_EQ(testsupport::ForEachAllocationFailure([](uint32_t) {
@@ -77,30 +77,30 @@ TEST(NetStartup, OperationsWaitForTheStart) {
     EXPECT_EQ(MireNetStartup(), MIRE_TRUE);
     EXPECT_EQ(MireNetStartup(), MIRE_TRUE);
     size = sizeof text;
-    EXPECT_EQ(MireGetHostName(text, &size), MIRE_OK);
+    EXPECT_STATUS(MireGetHostName(text, &size), MIRE_OK);
     MireNetShutdown();
     MireNetShutdown();
     size = sizeof text;
     for (MireStatus status : all())
-        EXPECT_EQ(status, MIRE_E_NOT_STARTED);
+        EXPECT_STATUS(status, MIRE_E_NOT_STARTED);
 }
 
 TEST_F(HostNames, NameInBothEncodings) {
     char name[256];
     uint32_t size = sizeof name;
-    ASSERT_EQ(MireGetHostName(name, &size), MIRE_OK);
+    ASSERT_STATUS(MireGetHostName(name, &size), MIRE_OK);
     ASSERT_GT(strlen(name), 0u);
     EXPECT_EQ(size, strlen(name) + 1);
 
     uint32_t wideSize = 0;
-    ASSERT_EQ(MireGetHostNameUtf16(nullptr, &wideSize), MIRE_OK);
+    ASSERT_STATUS(MireGetHostNameUtf16(nullptr, &wideSize), MIRE_OK);
     EXPECT_EQ(wideSize, 2 * (strlen(name) + 1));
     std::vector<MireWChar> wide(wideSize / 2);
-    ASSERT_EQ(MireGetHostNameUtf16(wide.data(), &wideSize), MIRE_OK);
+    ASSERT_STATUS(MireGetHostNameUtf16(wide.data(), &wideSize), MIRE_OK);
     for (size_t i = 0; i <= strlen(name); ++i)
         EXPECT_EQ(wide[i], static_cast<MireWChar>(name[i])) << i;
     uint32_t small = 2;
-    EXPECT_EQ(MireGetHostNameUtf16(wide.data(), &small), MIRE_E_BUFFER_TOO_SMALL);
+    EXPECT_STATUS(MireGetHostNameUtf16(wide.data(), &small), MIRE_E_BUFFER_TOO_SMALL);
     EXPECT_EQ(small, 2u);
 }
 
@@ -109,30 +109,30 @@ TEST_F(HostNames, NameInBothEncodings) {
 TEST_F(HostNames, NameLargerThanTheBuffer) {
     char name[2] = {'?', '?'};
     uint32_t size = 1;
-    EXPECT_EQ(MireGetHostName(name, &size), MIRE_E_BUFFER_TOO_SMALL);
+    EXPECT_STATUS(MireGetHostName(name, &size), MIRE_E_BUFFER_TOO_SMALL);
     EXPECT_GT(size, 1u);
     EXPECT_EQ(name[0], '\0');
     EXPECT_EQ(name[1], '?');
     std::vector<char> room(size);
-    ASSERT_EQ(MireGetHostName(room.data(), &size), MIRE_OK);
+    ASSERT_STATUS(MireGetHostName(room.data(), &size), MIRE_OK);
     EXPECT_EQ(size, strlen(room.data()) + 1);
     size = 0;
-    EXPECT_EQ(MireGetHostName(name, &size), MIRE_E_BUFFER_TOO_SMALL);
+    EXPECT_STATUS(MireGetHostName(name, &size), MIRE_E_BUFFER_TOO_SMALL);
     EXPECT_EQ(name[1], '?');
 }
 
 TEST_F(HostNames, DomainSizeQueryAndRoom) {
     uint32_t size = 0;
-    ASSERT_EQ(MireGetDomainName(nullptr, &size), MIRE_OK);
+    ASSERT_STATUS(MireGetDomainName(nullptr, &size), MIRE_OK);
     ASSERT_GE(size, 1u);
     std::vector<char> domain(size, '?');
     uint32_t exact = size;
-    ASSERT_EQ(MireGetDomainName(domain.data(), &exact), MIRE_OK);
+    ASSERT_STATUS(MireGetDomainName(domain.data(), &exact), MIRE_OK);
     EXPECT_EQ(exact, size);
     EXPECT_EQ(strlen(domain.data()) + 1, size);
     if (size > 1) {
         uint32_t small = size - 1;
-        EXPECT_EQ(MireGetDomainName(domain.data(), &small), MIRE_E_BUFFER_TOO_SMALL);
+        EXPECT_STATUS(MireGetDomainName(domain.data(), &small), MIRE_E_BUFFER_TOO_SMALL);
         EXPECT_EQ(small, size);
     }
 }
@@ -157,20 +157,20 @@ TEST_F(HostNames, ResolveCountsAddressesThatDoNotFit) {
     MireStatus status = MIRE_OK;
     uint32_t count = 0;
     EXPECT_EQ(Resolve("10.1.2.3", 4, &status, &count), std::vector<std::string>{"10.1.2.3"});
-    EXPECT_EQ(status, MIRE_OK);
+    EXPECT_STATUS(status, MIRE_OK);
     EXPECT_EQ(count, 1u);
 
     const std::vector<std::string> loopback = Resolve("localhost", 4, &status, &count);
-    ASSERT_EQ(status, MIRE_OK);
+    ASSERT_STATUS(status, MIRE_OK);
     ASSERT_GE(count, 1u);
     EXPECT_EQ(loopback[0], "127.0.0.1");
 
     const uint32_t found = count;
     EXPECT_TRUE(Resolve("localhost", 0, &status, &count).empty());
-    EXPECT_EQ(status, MIRE_E_BUFFER_TOO_SMALL);
+    EXPECT_STATUS(status, MIRE_E_BUFFER_TOO_SMALL);
     EXPECT_EQ(count, found);
     count = 0;
-    EXPECT_EQ(MireResolveHostIpv4("localhost", &count, nullptr), MIRE_OK);
+    EXPECT_STATUS(MireResolveHostIpv4("localhost", &count, nullptr), MIRE_OK);
     EXPECT_EQ(count, found);
 }
 
@@ -178,15 +178,15 @@ TEST_F(HostNames, ResolveCountsAddressesThatDoNotFit) {
 TEST_F(HostNames, AbsentNameIsThisHost) {
     char name[256];
     uint32_t size = sizeof name;
-    ASSERT_EQ(MireGetHostName(name, &size), MIRE_OK);
+    ASSERT_STATUS(MireGetHostName(name, &size), MIRE_OK);
     MireStatus status = MIRE_OK;
     uint32_t count = 0;
     const std::vector<std::string> own = Resolve(name, 16, &status, &count);
-    ASSERT_EQ(status, MIRE_OK);
+    ASSERT_STATUS(status, MIRE_OK);
     ASSERT_GE(count, 1u);
     for (const char* absent : {static_cast<const char*>(nullptr), ""}) {
         EXPECT_EQ(Resolve(absent, 16, &status, &count), own);
-        EXPECT_EQ(status, MIRE_OK);
+        EXPECT_STATUS(status, MIRE_OK);
     }
 }
 
@@ -195,12 +195,12 @@ TEST_F(HostNames, ResolveAndDomainRelease) {
         MireIpv4Text slots[4];
         uint32_t count = 4;
         const MireStatus status = MireResolveHostIpv4("localhost", &count, slots);
-        EXPECT_EQ(status, mire::heap_testing::FailureFired() ? MIRE_E_NO_MEMORY : MIRE_OK);
+        EXPECT_STATUS(status, mire::heap_testing::FailureFired() ? MIRE_E_NO_MEMORY : MIRE_OK);
     });
     testsupport::ForEachAllocationFailure([](uint32_t) {
         uint32_t size = 0;
         const MireStatus status = MireGetDomainName(nullptr, &size);
-        EXPECT_EQ(status, mire::heap_testing::FailureFired() ? MIRE_E_NO_MEMORY : MIRE_OK);
+        EXPECT_STATUS(status, mire::heap_testing::FailureFired() ? MIRE_E_NO_MEMORY : MIRE_OK);
     });
 }
 
@@ -224,18 +224,19 @@ std::vector<MireAddressEntry> List(uint32_t mode, uint32_t capacity, MireStatus*
 // without a list counts the same.
 TEST_F(LocalAddresses, ListingIsOrderedAndReadsBack) {
     uint32_t counted = 0;
-    ASSERT_EQ(MireGetLocalAddresses(MIRE_LIST_ALL, &counted, nullptr), MIRE_OK);
+    ASSERT_STATUS(MireGetLocalAddresses(MIRE_LIST_ALL, &counted, nullptr), MIRE_OK);
     MireStatus status = MIRE_OK;
     uint32_t count = 0;
     const std::vector<MireAddressEntry> entries = List(MIRE_LIST_ALL, 64, &status, &count);
-    ASSERT_EQ(status, MIRE_OK);
+    ASSERT_STATUS(status, MIRE_OK);
     EXPECT_EQ(count, counted);
     int lastRank = -1;
     for (const auto& entry : entries) {
         EXPECT_EQ(entry.reserved, 0);
         uint8_t bytes[16];
         uint32_t size = sizeof bytes;
-        ASSERT_EQ(MireParseAddress(entry.family, entry.text, bytes, &size), MIRE_OK) << entry.text;
+        ASSERT_STATUS(MireParseAddress(entry.family, entry.text, bytes, &size), MIRE_OK)
+            << entry.text;
         const int rank = entry.family == MIRE_ADDR_IPV4 ? 0
                          : MireIsIpv6LinkLocal(bytes)   ? 3
                          : MireIsIpv6SiteLocal(bytes)   ? 2
@@ -246,8 +247,8 @@ TEST_F(LocalAddresses, ListingIsOrderedAndReadsBack) {
 
     uint32_t ipv4 = 0;
     uint32_t ipv6 = 0;
-    ASSERT_EQ(MireGetLocalAddresses(MIRE_LIST_IPV4, &ipv4, nullptr), MIRE_OK);
-    ASSERT_EQ(MireGetLocalAddresses(MIRE_LIST_IPV6, &ipv6, nullptr), MIRE_OK);
+    ASSERT_STATUS(MireGetLocalAddresses(MIRE_LIST_IPV4, &ipv4, nullptr), MIRE_OK);
+    ASSERT_STATUS(MireGetLocalAddresses(MIRE_LIST_IPV6, &ipv6, nullptr), MIRE_OK);
     EXPECT_EQ(ipv4 + ipv6, counted);
     EXPECT_GE(ipv4, 1u);
 }
@@ -255,11 +256,11 @@ TEST_F(LocalAddresses, ListingIsOrderedAndReadsBack) {
 // With fewer entries than IPv4 addresses no entry is written and all are counted.
 TEST_F(LocalAddresses, TooFewEntriesWriteNoIpv4Entry) {
     uint32_t counted = 0;
-    ASSERT_EQ(MireGetLocalAddresses(MIRE_LIST_ALL, &counted, nullptr), MIRE_OK);
+    ASSERT_STATUS(MireGetLocalAddresses(MIRE_LIST_ALL, &counted, nullptr), MIRE_OK);
     MireStatus status = MIRE_OK;
     uint32_t count = 0;
     List(MIRE_LIST_ALL, 0, &status, &count);
-    EXPECT_EQ(status, MIRE_E_BUFFER_TOO_SMALL);
+    EXPECT_STATUS(status, MIRE_E_BUFFER_TOO_SMALL);
     EXPECT_EQ(count, counted);
 }
 
@@ -270,9 +271,9 @@ TEST_F(LocalAddresses, ListingReleasesEverything) {
         const MireStatus status = MireGetLocalAddresses(MIRE_LIST_ALL, &count, entries);
         // A node that cannot be allocated only leaves its address out.
         if (mire::heap_testing::FailureFired() && status != MIRE_OK) {
-            EXPECT_EQ(status, MIRE_E_NO_MEMORY);
+            EXPECT_STATUS(status, MIRE_E_NO_MEMORY);
         } else {
-            EXPECT_EQ(status, MIRE_OK);
+            EXPECT_STATUS(status, MIRE_OK);
         }
     });
 }

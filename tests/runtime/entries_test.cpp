@@ -110,7 +110,7 @@ TEST(Entries, EveryEntryIsExportedByTheSharedLibrary) {
         ASSERT_NE(entry, nullptr) << a.name;
         EXPECT_EQ(entry(), a.value) << a.name;
     }
-    EXPECT_EQ(MireUnloadModule(library), MIRE_OK);
+    EXPECT_STATUS(MireUnloadModule(library), MIRE_OK);
 }
 
 // Wall time since the runtime started: a young test program reads a small count, and a sleep

@@ -78,8 +78,9 @@ TEST_F(EventLog, Statuses) {
     };
     for (const Case& c : cases) {
         const int64_t before = mire::heap_testing::LiveBlocks();
-        EXPECT_EQ(MireReportEvent(MIRE_EVENT_INFORMATION, 0, 1, c.source, c.message, nullptr, 0),
-                  c.status)
+        EXPECT_STATUS(
+            MireReportEvent(MIRE_EVENT_INFORMATION, 0, 1, c.source, c.message, nullptr, 0),
+            c.status)
             << c.what;
         EXPECT_EQ(mire::heap_testing::LiveBlocks(), before) << c.what;
         if (c.status != MIRE_OK) {
@@ -98,10 +99,10 @@ TEST_F(EventLog, AllocationFailures) {
         const MireStatus status =
             MireReportEvent(MIRE_EVENT_WARNING, 2, 3, "mire-test", "sweep", "ab", 2);
         if (mire::heap_testing::FailureFired()) {
-            EXPECT_EQ(status, MIRE_E_SYSTEM);
+            EXPECT_STATUS(status, MIRE_E_SYSTEM);
             ExpectNoEntry("failed allocation");
         } else {
-            EXPECT_EQ(status, MIRE_OK);
+            EXPECT_STATUS(status, MIRE_OK);
             Entry();
         }
     });
@@ -120,7 +121,7 @@ TEST_F(EventLogEntries, TypesBecomePriorities) {
         {MIRE_EVENT_AUDIT_FAILURE, "<12>"}, {99, "<14>"},
     };
     for (const Case& c : cases) {
-        ASSERT_EQ(MireReportEvent(c.type, 0, 0, "mire-test", "typed", nullptr, 0), MIRE_OK);
+        ASSERT_STATUS(MireReportEvent(c.type, 0, 0, "mire-test", "typed", nullptr, 0), MIRE_OK);
         const std::string entry = Entry();
         EXPECT_EQ(entry.substr(0, entry.find('>') + 1), c.priority) << "type " << c.type;
         // "<pri>Mmm dd hh:mm:ss tag[pid]: text"
@@ -145,7 +146,7 @@ TEST_F(EventLogEntries, SourcesBecomeTags) {
         {"0123456789012345678901234567890123456789", "01234567890123456789012345678901"},
     };
     for (const Case& c : cases) {
-        ASSERT_EQ(MireReportEvent(0, 0, 0, c.source, "tagged", nullptr, 0), MIRE_OK) << c.tag;
+        ASSERT_STATUS(MireReportEvent(0, 0, 0, c.source, "tagged", nullptr, 0), MIRE_OK) << c.tag;
         EXPECT_EQ(TextOf(Entry(), c.tag), "tagged") << c.tag;
     }
 }
@@ -182,7 +183,7 @@ TEST_F(EventLogEntries, TextAndData) {
         {"absent data with a size", "no data", nullptr, 5, "no data"},
     };
     for (const Case& c : cases) {
-        ASSERT_EQ(MireReportEvent(4, 0, 0, "mire-test", c.message, c.data, c.size), MIRE_OK)
+        ASSERT_STATUS(MireReportEvent(4, 0, 0, "mire-test", c.message, c.data, c.size), MIRE_OK)
             << c.what;
         EXPECT_EQ(TextOf(Entry(), "mire-test"), c.text) << c.what;
     }
@@ -191,12 +192,12 @@ TEST_F(EventLogEntries, TextAndData) {
 TEST_F(EventLogEntries, NoLoggerListening) {
     logtest::StopListening();
     const int64_t before = mire::heap_testing::LiveBlocks();
-    EXPECT_EQ(MireReportEvent(4, 0, 0, "mire-test", "lost", nullptr, 0), MIRE_E_SYSTEM);
+    EXPECT_STATUS(MireReportEvent(4, 0, 0, "mire-test", "lost", nullptr, 0), MIRE_E_SYSTEM);
     EXPECT_EQ(mire::heap_testing::LiveBlocks(), before);
     // A failure of the message still reports its own status.
-    EXPECT_EQ(MireReportEvent(4, 0, 0, nullptr, "lost", nullptr, 0), MIRE_E_BAD_PARAMETER);
+    EXPECT_STATUS(MireReportEvent(4, 0, 0, nullptr, "lost", nullptr, 0), MIRE_E_BAD_PARAMETER);
     logtest::ListenAgain();
-    EXPECT_EQ(MireReportEvent(4, 0, 0, "mire-test", "back", nullptr, 0), MIRE_OK);
+    EXPECT_STATUS(MireReportEvent(4, 0, 0, "mire-test", "back", nullptr, 0), MIRE_OK);
     EXPECT_EQ(TextOf(Entry(), "mire-test"), "back");
 }
 

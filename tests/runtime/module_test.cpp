@@ -15,8 +15,7 @@ constexpr const char* kModule = "qwvbas32.dll";
 std::string ReadFile(const std::string& path) {
     std::string data;
     FILE* f = fopen(path.c_str(), "rb");
-    if (f == nullptr)
-        return data;
+    if (f == nullptr) return data;
     char chunk[8192];
     size_t got;
     while ((got = fread(chunk, 1, sizeof chunk, f)) > 0)
@@ -39,17 +38,17 @@ TEST(ModuleLoader, LoadsResolvesAndUnloads) {
     EXPECT_EQ(MireGetSymbol(nullptr, "QWVBASHostInfoEx"), nullptr);
 
     // A release only checks its arguments: resolved or not, a named one is accepted.
-    EXPECT_EQ(MireReleaseSymbol(first, "QWVBASHostInfoEx"), MIRE_OK);
-    EXPECT_EQ(MireReleaseSymbol(first, "NeverResolved"), MIRE_OK);
-    EXPECT_EQ(MireReleaseSymbol(first, nullptr), MIRE_E_BAD_PARAMETER);
-    EXPECT_EQ(MireReleaseSymbol(nullptr, "QWVBASHostInfoEx"), MIRE_E_BAD_PARAMETER);
+    EXPECT_STATUS(MireReleaseSymbol(first, "QWVBASHostInfoEx"), MIRE_OK);
+    EXPECT_STATUS(MireReleaseSymbol(first, "NeverResolved"), MIRE_OK);
+    EXPECT_STATUS(MireReleaseSymbol(first, nullptr), MIRE_E_BAD_PARAMETER);
+    EXPECT_STATUS(MireReleaseSymbol(nullptr, "QWVBASHostInfoEx"), MIRE_E_BAD_PARAMETER);
 
     // Two records over one reference-counted module: the first unload leaves it loaded.
-    EXPECT_EQ(MireUnloadModule(first), MIRE_OK);
+    EXPECT_STATUS(MireUnloadModule(first), MIRE_OK);
     EXPECT_TRUE(testsupport::ModuleIsLoaded(kModule));
-    EXPECT_EQ(MireUnloadModule(second), MIRE_OK);
+    EXPECT_STATUS(MireUnloadModule(second), MIRE_OK);
     EXPECT_FALSE(testsupport::ModuleIsLoaded(kModule));
-    EXPECT_EQ(MireUnloadModule(nullptr), MIRE_E_BAD_PARAMETER);
+    EXPECT_STATUS(MireUnloadModule(nullptr), MIRE_E_BAD_PARAMETER);
 }
 
 TEST(ModuleLoader, RefusesNamesThatWouldLoadSomethingElse) {
@@ -63,7 +62,7 @@ TEST(ModuleLoader, RefusesNamesThatWouldLoadSomethingElse) {
     const std::string path = testsupport::ProgramDirectory() + kModule;
     ModuleHandle* real = MireLoadModule(path.c_str());
     ASSERT_NE(real, nullptr);
-    EXPECT_EQ(MireUnloadModule(real), MIRE_OK);
+    EXPECT_STATUS(MireUnloadModule(real), MIRE_OK);
     EXPECT_EQ(MireLoadModule((path + "\xC0\x80" + "junk").c_str()), nullptr);
     EXPECT_FALSE(testsupport::ModuleIsLoaded(kModule));
 }
@@ -82,7 +81,7 @@ TEST(ModuleLoader, NameLimit) {
         ModuleHandle* module = MireLoadModule(path.c_str());
         if (length == 255) {
             ASSERT_NE(module, nullptr);
-            EXPECT_EQ(MireUnloadModule(module), MIRE_OK);
+            EXPECT_STATUS(MireUnloadModule(module), MIRE_OK);
         } else {
             EXPECT_EQ(module, nullptr);
         }
@@ -97,7 +96,7 @@ TEST(ModuleLoader, AllocationFailureReleasesEverything) {
             EXPECT_FALSE(testsupport::ModuleIsLoaded(kModule));
         } else {
             ASSERT_NE(module, nullptr);
-            EXPECT_EQ(MireUnloadModule(module), MIRE_OK);
+            EXPECT_STATUS(MireUnloadModule(module), MIRE_OK);
         }
     });
     EXPECT_EQ(allocations, 1u);

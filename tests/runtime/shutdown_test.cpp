@@ -159,7 +159,7 @@ TEST(Shutdown, Decisions) {
 // calls recorded instead: on linux (and under Wine) there is no screen-saver desktop, and a
 // power-off goes to the second call with its arguments as given.
 TEST(Shutdown, SystemStepsBeforeTheShutdownCalls) {
-    ShutdownCalls calls = mire::platform::SystemShutdownCalls();
+    ShutdownCalls calls = mire::shutdown_testing::SystemCalls();
     calls.sleep = kFakeCalls.sleep;
     calls.exitWindows = kFakeCalls.exitWindows;
     calls.initiateShutdown = kFakeCalls.initiateShutdown;

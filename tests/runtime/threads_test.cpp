@@ -51,9 +51,9 @@ void MIRE_CALLBACK Routine(void* argument) {
 
 TEST(Threads, AbsentArguments) {
     EXPECT_EQ(MireCreateThread(nullptr, nullptr), nullptr);
-    EXPECT_EQ(MireStartThread(nullptr, nullptr), MIRE_E_BAD_PARAMETER);
-    EXPECT_EQ(MireJoinThread(nullptr), MIRE_E_BAD_PARAMETER);
-    EXPECT_EQ(MireTerminateThread(nullptr), MIRE_E_BAD_PARAMETER);
+    EXPECT_STATUS(MireStartThread(nullptr, nullptr), MIRE_E_BAD_PARAMETER);
+    EXPECT_STATUS(MireJoinThread(nullptr), MIRE_E_BAD_PARAMETER);
+    EXPECT_STATUS(MireTerminateThread(nullptr), MIRE_E_BAD_PARAMETER);
     MireEnterCriticalSection(nullptr);
     MireLeaveCriticalSection(nullptr);
     MireDeleteCriticalSection(nullptr);
@@ -85,7 +85,7 @@ TEST(Threads, JoinWaitsForTheRoutine) {
         ASSERT_NE(thread, nullptr) << c.what;
         if (c.joinAfter != 0) std::this_thread::sleep_for(std::chrono::milliseconds(c.joinAfter));
         const auto start = Clock::now();
-        EXPECT_EQ(MireJoinThread(thread), MIRE_OK) << c.what;
+        EXPECT_STATUS(MireJoinThread(thread), MIRE_OK) << c.what;
         const int64_t took = MillisecondsSince(start);
         EXPECT_TRUE(work.finished) << c.what;
         EXPECT_GE(took, c.atLeast) << c.what;
@@ -106,7 +106,7 @@ TEST(Threads, JoinBeforeTheWorkerGotUnderWay) {
         work.delay = 150;
         MireThread* thread = MireCreateThread(Routine, &work);
         ASSERT_NE(thread, nullptr);
-        ASSERT_EQ(MireJoinThread(thread), MIRE_OK);
+        ASSERT_STATUS(MireJoinThread(thread), MIRE_OK);
         ASSERT_TRUE(work.finished) << "round " << i;
     }
 }
@@ -125,7 +125,7 @@ TEST(Threads, TerminateStopsARunningRoutine) {
     MireThread* thread = MireCreateThread(routine, &spin);
     ASSERT_NE(thread, nullptr);
     ASSERT_TRUE(Eventually([&] { return spin.rounds > 3; }));
-    EXPECT_EQ(MireTerminateThread(thread), MIRE_OK);
+    EXPECT_STATUS(MireTerminateThread(thread), MIRE_OK);
     // Its resources go once the thread is gone (at once on win32, at its next sleep on linux).
     EXPECT_TRUE(Eventually([&] { return mire::heap_testing::LiveBlocks() == before; }));
     const uint32_t stopped = spin.rounds;
@@ -144,7 +144,7 @@ TEST(Threads, TerminateAfterTheRoutineEnded) {
         ASSERT_NE(thread, nullptr);
         ASSERT_TRUE(Eventually([&] { return work.finished.load(); }));
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_EQ(MireTerminateThread(thread), MIRE_OK) << exitEarly;
+        EXPECT_STATUS(MireTerminateThread(thread), MIRE_OK) << exitEarly;
         EXPECT_TRUE(Eventually([&] { return mire::heap_testing::LiveBlocks() == before; }))
             << exitEarly;
     }
@@ -162,7 +162,7 @@ TEST(Threads, TerminateRightAfterCreate) {
         for (Work& work : works) {
             MireThread* thread = MireCreateThread(Routine, &work);
             ASSERT_NE(thread, nullptr);
-            EXPECT_EQ(MireTerminateThread(thread), MIRE_OK);
+            EXPECT_STATUS(MireTerminateThread(thread), MIRE_OK);
         }
     }
     EXPECT_TRUE(Eventually([&] { return mire::heap_testing::LiveBlocks() == before; }));
@@ -174,7 +174,7 @@ TEST(Threads, TerminateRightAfterCreate) {
     Work next;
     MireThread* thread = MireCreateThread(Routine, &next);
     ASSERT_NE(thread, nullptr);
-    EXPECT_EQ(MireJoinThread(thread), MIRE_OK);
+    EXPECT_STATUS(MireJoinThread(thread), MIRE_OK);
     EXPECT_TRUE(next.finished);
 }
 
@@ -203,7 +203,7 @@ TEST(Threads, TerminateStormAroundTheRoutinesEnd) {
         }
         for (int i = 0; i < kThreads; ++i) {
             std::this_thread::sleep_until(starts[i] + std::chrono::milliseconds(15));
-            EXPECT_EQ(MireTerminateThread(threads[i]), MIRE_OK);
+            EXPECT_STATUS(MireTerminateThread(threads[i]), MIRE_OK);
         }
         // On linux the routines, which reach no cancellation point, run to their ends.
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
@@ -212,7 +212,7 @@ TEST(Threads, TerminateStormAroundTheRoutinesEnd) {
     Work next;
     MireThread* thread = MireCreateThread(Routine, &next);
     ASSERT_NE(thread, nullptr);
-    EXPECT_EQ(MireJoinThread(thread), MIRE_OK);
+    EXPECT_STATUS(MireJoinThread(thread), MIRE_OK);
     EXPECT_TRUE(next.finished);
 }
 
@@ -236,7 +236,7 @@ TEST(Threads, TerminateOfARoutineWithoutCancellationPointsLetsItFinish) {
     MireThread* thread = MireCreateThread(routine, &gate);
     ASSERT_NE(thread, nullptr);
     ASSERT_TRUE(Eventually([&] { return gate.inside.load(); }));
-    EXPECT_EQ(MireTerminateThread(thread), MIRE_OK);
+    EXPECT_STATUS(MireTerminateThread(thread), MIRE_OK);
     gate.open = true;
     EXPECT_TRUE(
         Eventually([&] { return gate.done && mire::heap_testing::LiveBlocks() == before; }));
@@ -259,7 +259,7 @@ TEST(Threads, StackHoldsMoreThanTheCommit) {
                        MIRE_CALLBACK { static_cast<Result*>(argument)->sum = DeepStack(150); };
     MireThread* thread = MireCreateThread(routine, &result);
     ASSERT_NE(thread, nullptr);
-    EXPECT_EQ(MireJoinThread(thread), MIRE_OK);
+    EXPECT_STATUS(MireJoinThread(thread), MIRE_OK);
     EXPECT_EQ(result.sum, 151);
 }
 
@@ -271,7 +271,7 @@ TEST(Threads, DetachedThreadRuns) {
         static_cast<Flag*>(argument)->thread = MireGetThreadId();
         return 7;
     };
-    EXPECT_EQ(MireStartThread(routine, &flag), MIRE_OK);
+    EXPECT_STATUS(MireStartThread(routine, &flag), MIRE_OK);
     ASSERT_TRUE(Eventually([&] { return flag.thread != 0; }));
     EXPECT_NE(flag.thread, MireGetThreadId());
 }
@@ -287,7 +287,7 @@ TEST(Threads, AllocationFailures) {
             EXPECT_TRUE(mire::heap_testing::FailureFired());
             return;
         }
-        EXPECT_EQ(MireJoinThread(thread), MIRE_OK);
+        EXPECT_STATUS(MireJoinThread(thread), MIRE_OK);
         EXPECT_TRUE(work.finished);
     });
     testsupport::ForEachAllocationFailure([](uint32_t) {
@@ -300,7 +300,7 @@ TEST(Threads, AllocationFailures) {
         };
         const MireStatus status = MireStartThread(routine, &flag);
         if (status != MIRE_OK) {
-            EXPECT_EQ(status, MIRE_E_SYSTEM);
+            EXPECT_STATUS(status, MIRE_E_SYSTEM);
             EXPECT_TRUE(mire::heap_testing::FailureFired());
             return;
         }
@@ -316,7 +316,7 @@ TEST(Threads, RepeatedCreateAndJoinKeepsNothing) {
         Work work;
         MireThread* thread = MireCreateThread(Routine, &work);
         ASSERT_NE(thread, nullptr);
-        ASSERT_EQ(MireJoinThread(thread), MIRE_OK);
+        ASSERT_STATUS(MireJoinThread(thread), MIRE_OK);
     }
     EXPECT_EQ(mire::heap_testing::LiveBlocks(), before);
 }
@@ -328,7 +328,7 @@ TEST(Threads, ThreadIds) {
     Work work;
     MireThread* thread = MireCreateThread(Routine, &work);
     ASSERT_NE(thread, nullptr);
-    ASSERT_EQ(MireJoinThread(thread), MIRE_OK);
+    ASSERT_STATUS(MireJoinThread(thread), MIRE_OK);
     EXPECT_NE(work.thread, 0u);
     EXPECT_NE(work.thread, self);
     MireYield();

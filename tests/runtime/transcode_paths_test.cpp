@@ -214,7 +214,7 @@ class PathTest : public ::testing::TestWithParam<int> {
         const int path = GetParam();
         uint32_t plainSize = 7, size = 7;
         const MireStatus plain = Way::Plain(nullptr, &plainSize, text.c_str());
-        ASSERT_EQ(Way::On(path, nullptr, &size, text.c_str()), plain);
+        ASSERT_STATUS(Way::On(path, nullptr, &size, text.c_str()), plain);
         ASSERT_EQ(size, plainSize);
         const uint32_t needed = plain == MIRE_OK ? plainSize : Way::Worst(text);
         for (uint32_t given : Sizes(random, needed, Way::kUnit)) {
@@ -222,7 +222,7 @@ class PathTest : public ::testing::TestWithParam<int> {
             std::vector<typename Way::Out> actual(expected);
             uint32_t expectedSize = given, actualSize = given;
             const MireStatus want = Way::Plain(expected.data(), &expectedSize, text.c_str());
-            ASSERT_EQ(Way::On(path, actual.data(), &actualSize, text.c_str()), want) << given;
+            ASSERT_STATUS(Way::On(path, actual.data(), &actualSize, text.c_str()), want) << given;
             ASSERT_EQ(actualSize, expectedSize) << given;
             ASSERT_TRUE(actual == expected) << "output differs with size " << given;
         }
@@ -403,7 +403,8 @@ TEST_P(PathTest, TerminatorJustBeforeAnUnreadablePage) {
         uint32_t size = 0;
         const MireStatus sized = transcode::Utf8ToUtf16On(path, nullptr, &size, narrow);
         size = static_cast<uint32_t>(wideOut.size() * 2);
-        EXPECT_EQ(transcode::Utf8ToUtf16On(path, wideOut.data(), &size, narrow), sized) << length;
+        EXPECT_STATUS(transcode::Utf8ToUtf16On(path, wideOut.data(), &size, narrow), sized)
+            << length;
 
         // UTF-16, with surrogates and without: the terminator is the page's last unit.
         for (const std::u16string& wideText :
@@ -414,7 +415,7 @@ TEST_P(PathTest, TerminatorJustBeforeAnUnreadablePage) {
             size = 0;
             const MireStatus wideSized = transcode::Utf16ToUtf8On(path, nullptr, &size, wide);
             size = static_cast<uint32_t>(narrowOut.size());
-            EXPECT_EQ(transcode::Utf16ToUtf8On(path, narrowOut.data(), &size, wide), wideSized)
+            EXPECT_STATUS(transcode::Utf16ToUtf8On(path, narrowOut.data(), &size, wide), wideSized)
                 << length;
         }
     }
@@ -428,7 +429,7 @@ void CheckInPlace(int path, const In* text, std::mt19937& random,
                   MireStatus (*on)(int, Out*, uint32_t*, const In*), bool longText = false) {
     uint32_t scalarSize = 7, size = 7;
     const MireStatus sized = on(transcode::kScalarPath, nullptr, &scalarSize, text);
-    ASSERT_EQ(on(path, nullptr, &size, text), sized);
+    ASSERT_STATUS(on(path, nullptr, &size, text), sized);
     ASSERT_EQ(size, scalarSize);
     size_t units = 0;
     while (text[units] != 0)
@@ -443,7 +444,7 @@ void CheckInPlace(int path, const In* text, std::mt19937& random,
         std::vector<Out> actual(expected);
         uint32_t expectedSize = given, actualSize = given;
         const MireStatus want = on(transcode::kScalarPath, expected.data(), &expectedSize, text);
-        ASSERT_EQ(on(path, actual.data(), &actualSize, text), want) << given;
+        ASSERT_STATUS(on(path, actual.data(), &actualSize, text), want) << given;
         ASSERT_EQ(actualSize, expectedSize) << given;
         ASSERT_TRUE(actual == expected) << "output differs with size " << given;
     }
@@ -547,8 +548,8 @@ TEST(TranscodePaths, PublicOperationsUseTheBestPath) {
     for (int path = best + 1; path < transcode::kPathCount; ++path)
         EXPECT_FALSE(transcode::PathAvailable(path));
     EXPECT_TRUE(transcode::PathAvailable(transcode::kScalarPath));
-    EXPECT_EQ(transcode::Utf8ToUtf16On(transcode::kPathCount, nullptr, nullptr, ""),
-              MIRE_E_NOT_SUPPORTED);
+    EXPECT_STATUS(transcode::Utf8ToUtf16On(transcode::kPathCount, nullptr, nullptr, ""),
+                  MIRE_E_NOT_SUPPORTED);
 }
 
 }  // namespace

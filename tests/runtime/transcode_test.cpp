@@ -21,16 +21,16 @@ TEST(CodePointToUtf16, EncodesAndDecodesBack) {
     for (const auto& c : cases) {
         MireWChar out[2] = {0xAAAA, 0xAAAA};
         uint32_t count = 0;
-        ASSERT_EQ(MireCodePointToUtf16(nullptr, &count, c.codePoint), MIRE_OK);
+        ASSERT_STATUS(MireCodePointToUtf16(nullptr, &count, c.codePoint), MIRE_OK);
         EXPECT_EQ(count, c.units.size());
         count = 2;
-        ASSERT_EQ(MireCodePointToUtf16(out, &count, c.codePoint), MIRE_OK);
+        ASSERT_STATUS(MireCodePointToUtf16(out, &count, c.codePoint), MIRE_OK);
         ASSERT_EQ(count, c.units.size());
         EXPECT_EQ(std::vector<MireWChar>(out, out + count), c.units) << c.codePoint;
         if (c.codePoint < 0xD800 || c.codePoint > 0xDFFF) {
             MireWChar terminated[3] = {out[0], count == 2 ? out[1] : MireWChar(0), 0};
             uint32_t back = 0;
-            EXPECT_EQ(MireUtf16ToCodePoint(&back, terminated), MIRE_OK);
+            EXPECT_STATUS(MireUtf16ToCodePoint(&back, terminated), MIRE_OK);
             EXPECT_EQ(back, c.codePoint);
         }
     }
@@ -39,15 +39,15 @@ TEST(CodePointToUtf16, EncodesAndDecodesBack) {
 TEST(CodePointToUtf16, RefusesOutOfRangeAndShortOutput) {
     MireWChar out[2] = {7, 7};
     uint32_t count = 2;
-    EXPECT_EQ(MireCodePointToUtf16(out, &count, 1114112), MIRE_E_INVALID_STATE);
+    EXPECT_STATUS(MireCodePointToUtf16(out, &count, 1114112), MIRE_E_INVALID_STATE);
     EXPECT_EQ(out[0], 7);
     for (uint32_t cp : {0u, 0x41u, 0xFFFFu, 0x10000u, 0x10FFFFu}) {
         count = 0;
-        EXPECT_EQ(MireCodePointToUtf16(out, &count, cp), MIRE_E_BUFFER_TOO_SMALL);
+        EXPECT_STATUS(MireCodePointToUtf16(out, &count, cp), MIRE_E_BUFFER_TOO_SMALL);
         EXPECT_EQ(count, 0u);
     }
     count = 1;
-    EXPECT_EQ(MireCodePointToUtf16(out, &count, 0x10000), MIRE_E_BUFFER_TOO_SMALL);
+    EXPECT_STATUS(MireCodePointToUtf16(out, &count, 0x10000), MIRE_E_BUFFER_TOO_SMALL);
     EXPECT_EQ(count, 1u);
     EXPECT_EQ(out[0], 7);
 }
@@ -68,7 +68,7 @@ TEST(Utf16ToCodePoint, LoneSurrogatesFail) {
     };
     for (const auto& c : cases) {
         uint32_t cp = 12345;
-        EXPECT_EQ(MireUtf16ToCodePoint(&cp, c.units.data()), c.status);
+        EXPECT_STATUS(MireUtf16ToCodePoint(&cp, c.units.data()), c.status);
         EXPECT_EQ(cp, c.codePoint);
     }
 }
@@ -96,23 +96,23 @@ TEST(CodePointToUtf8, EveryFormLength) {
     for (const auto& c : cases) {
         char out[8];
         uint32_t count = 0;
-        ASSERT_EQ(MireCodePointToUtf8(nullptr, &count, c.value), MIRE_OK);
+        ASSERT_STATUS(MireCodePointToUtf8(nullptr, &count, c.value), MIRE_OK);
         EXPECT_EQ(count, c.bytes.size());
         count = static_cast<uint32_t>(c.bytes.size()) - 1;
-        EXPECT_EQ(MireCodePointToUtf8(out, &count, c.value), MIRE_E_BUFFER_TOO_SMALL);
+        EXPECT_STATUS(MireCodePointToUtf8(out, &count, c.value), MIRE_E_BUFFER_TOO_SMALL);
         count = sizeof out;
-        ASSERT_EQ(MireCodePointToUtf8(out, &count, c.value), MIRE_OK);
+        ASSERT_STATUS(MireCodePointToUtf8(out, &count, c.value), MIRE_OK);
         EXPECT_EQ(std::string(out, count), c.bytes) << c.value;
 
         uint32_t back = 1, used = 0;
         std::string terminated = c.bytes + std::string(1, '\0');
-        ASSERT_EQ(MireUtf8ToCodePoint(&back, terminated.c_str(), &used), MIRE_OK);
+        ASSERT_STATUS(MireUtf8ToCodePoint(&back, terminated.c_str(), &used), MIRE_OK);
         EXPECT_EQ(back, c.value);
         EXPECT_EQ(used, c.value == 0 ? 1u : c.bytes.size());
     }
     uint32_t count = 8;
     char out[8];
-    EXPECT_EQ(MireCodePointToUtf8(out, &count, 0x80000000u), MIRE_E_INVALID_STATE);
+    EXPECT_STATUS(MireCodePointToUtf8(out, &count, 0x80000000u), MIRE_E_INVALID_STATE);
 }
 
 TEST(Utf8ToCodePoint, MalformedForms) {
@@ -135,7 +135,7 @@ TEST(Utf8ToCodePoint, MalformedForms) {
     };
     for (const auto& c : cases) {
         uint32_t value = 99, used = 0;
-        EXPECT_EQ(MireUtf8ToCodePoint(&value, c.bytes.c_str(), &used), c.status) << c.bytes;
+        EXPECT_STATUS(MireUtf8ToCodePoint(&value, c.bytes.c_str(), &used), c.status) << c.bytes;
         EXPECT_EQ(value, c.value);
     }
 }
@@ -144,8 +144,7 @@ TEST(Utf8ToCodePoint, MalformedForms) {
 std::u16string ToUtf16(const std::string& text, MireStatus* status) {
     uint32_t size = 0;
     *status = MireUtf8ToUtf16(nullptr, &size, text.c_str());
-    if (*status != MIRE_OK)
-        return {};
+    if (*status != MIRE_OK) return {};
     std::u16string out(size / 2, u'\xAAAA');
     *status = MireUtf8ToUtf16(out.data(), &size, text.c_str());
     EXPECT_EQ(size, out.size() * 2);
@@ -157,8 +156,7 @@ std::u16string ToUtf16(const std::string& text, MireStatus* status) {
 std::string ToUtf8(const std::u16string& text, MireStatus* status) {
     uint32_t size = 0;
     *status = MireUtf16ToUtf8(nullptr, &size, text.c_str());
-    if (*status != MIRE_OK)
-        return {};
+    if (*status != MIRE_OK) return {};
     std::string out(size, '\x55');
     *status = MireUtf16ToUtf8(out.data(), &size, text.c_str());
     EXPECT_EQ(size, out.size());
@@ -178,55 +176,55 @@ TEST(StringConversion, RoundTrips) {
     for (const auto& text : texts) {
         MireStatus status;
         std::u16string wide = ToUtf16(text, &status);
-        ASSERT_EQ(status, MIRE_OK) << text;
+        ASSERT_STATUS(status, MIRE_OK) << text;
         EXPECT_EQ(ToUtf8(wide, &status), text);
-        EXPECT_EQ(status, MIRE_OK);
+        EXPECT_STATUS(status, MIRE_OK);
     }
     MireStatus status;
     EXPECT_EQ(ToUtf16("\xF0\x90\x8D\x88", &status), (std::u16string{0xD800, 0xDF48}));
     uint32_t size = 0;
     std::u16string pair{0xD800, 0xDF48};
-    ASSERT_EQ(MireUtf16ToUtf8(nullptr, &size, pair.c_str()), MIRE_OK);
+    ASSERT_STATUS(MireUtf16ToUtf8(nullptr, &size, pair.c_str()), MIRE_OK);
     EXPECT_EQ(size, 5u);
 }
 
 TEST(StringConversion, SizeProtocol) {
     uint32_t size = 0;
-    ASSERT_EQ(MireUtf8ToUtf16(nullptr, &size, ""), MIRE_OK);
+    ASSERT_STATUS(MireUtf8ToUtf16(nullptr, &size, ""), MIRE_OK);
     EXPECT_EQ(size, 2u);
-    ASSERT_EQ(MireUtf8ToUtf16(nullptr, &size, "A"), MIRE_OK);
+    ASSERT_STATUS(MireUtf8ToUtf16(nullptr, &size, "A"), MIRE_OK);
     EXPECT_EQ(size, 4u);
 
     // Three bytes hold the unit for "A" but not the terminator.
     MireWChar out[4] = {9, 9, 9, 9};
     size = 3;
-    EXPECT_EQ(MireUtf8ToUtf16(out, &size, "A"), MIRE_E_BUFFER_TOO_SMALL);
+    EXPECT_STATUS(MireUtf8ToUtf16(out, &size, "A"), MIRE_E_BUFFER_TOO_SMALL);
     EXPECT_EQ(size, 3u);
     EXPECT_EQ(out[0], u'A');
     EXPECT_EQ(out[1], 9);
 
     // A pair needs two units of room at once; none of it is written into one.
     size = 4;
-    EXPECT_EQ(MireUtf8ToUtf16(out, &size, "A\xF0\x90\x8D\x88"), MIRE_E_BUFFER_TOO_SMALL);
+    EXPECT_STATUS(MireUtf8ToUtf16(out, &size, "A\xF0\x90\x8D\x88"), MIRE_E_BUFFER_TOO_SMALL);
     EXPECT_EQ(out[1], 9);
 
     size = 0;
-    ASSERT_EQ(MireUtf16ToUtf8(nullptr, &size, u""), MIRE_OK);
+    ASSERT_STATUS(MireUtf16ToUtf8(nullptr, &size, u""), MIRE_OK);
     EXPECT_EQ(size, 1u);
     char narrow[8];
     memset(narrow, '#', sizeof narrow);
     size = 1;
-    EXPECT_EQ(MireUtf16ToUtf8(narrow, &size, u"\u00E9"), MIRE_E_BUFFER_TOO_SMALL);
+    EXPECT_STATUS(MireUtf16ToUtf8(narrow, &size, u"\u00E9"), MIRE_E_BUFFER_TOO_SMALL);
     EXPECT_EQ(size, 1u);
     EXPECT_EQ(narrow[0], '#');
     // The character fits, its terminator does not: the character stays in the output.
     size = 2;
-    EXPECT_EQ(MireUtf16ToUtf8(narrow, &size, u"\u00E9"), MIRE_E_BUFFER_TOO_SMALL);
+    EXPECT_STATUS(MireUtf16ToUtf8(narrow, &size, u"\u00E9"), MIRE_E_BUFFER_TOO_SMALL);
     EXPECT_EQ(size, 2u);
     EXPECT_EQ(narrow[0], '\xC3');
     EXPECT_EQ(narrow[2], '#');
     size = 3;
-    EXPECT_EQ(MireUtf16ToUtf8(narrow, &size, u"\u00E9"), MIRE_OK);
+    EXPECT_STATUS(MireUtf16ToUtf8(narrow, &size, u"\u00E9"), MIRE_OK);
     EXPECT_EQ(size, 3u);
     EXPECT_STREQ(narrow, "\xC3\xA9");
 }
@@ -234,18 +232,19 @@ TEST(StringConversion, SizeProtocol) {
 TEST(StringConversion, FailuresKeepWhatWasConverted) {
     MireWChar out[8];
     uint32_t size = sizeof out;
-    EXPECT_EQ(MireUtf8ToUtf16(out, &size, "ab\xE2\x82"), MIRE_E_INVALID_STATE);
+    EXPECT_STATUS(MireUtf8ToUtf16(out, &size, "ab\xE2\x82"), MIRE_E_INVALID_STATE);
     EXPECT_EQ(size, sizeof out);
     EXPECT_EQ(out[0], u'a');
     EXPECT_EQ(out[1], u'b');
-    EXPECT_EQ(MireUtf8ToUtf16(out, &size, "\xF4\x90\x80\x80"), MIRE_E_INVALID_STATE);  // > 0x10FFFF
-    EXPECT_EQ(MireUtf8ToUtf16(nullptr, &size, "\xF8\x88\x80\x80\x80"), MIRE_E_INVALID_STATE);
-    EXPECT_EQ(MireUtf8ToUtf16(out, nullptr, "a"), MIRE_E_BAD_PARAMETER);
-    EXPECT_EQ(MireUtf8ToUtf16(out, &size, nullptr), MIRE_E_BAD_PARAMETER);
+    EXPECT_STATUS(MireUtf8ToUtf16(out, &size, "\xF4\x90\x80\x80"),
+                  MIRE_E_INVALID_STATE);  // > 0x10FFFF
+    EXPECT_STATUS(MireUtf8ToUtf16(nullptr, &size, "\xF8\x88\x80\x80\x80"), MIRE_E_INVALID_STATE);
+    EXPECT_STATUS(MireUtf8ToUtf16(out, nullptr, "a"), MIRE_E_BAD_PARAMETER);
+    EXPECT_STATUS(MireUtf8ToUtf16(out, &size, nullptr), MIRE_E_BAD_PARAMETER);
 
     // An over-long form of 0 puts a zero unit inside the output.
     size = sizeof out;
-    ASSERT_EQ(MireUtf8ToUtf16(out, &size, "a\xC0\x80z"), MIRE_OK);
+    ASSERT_STATUS(MireUtf8ToUtf16(out, &size, "a\xC0\x80z"), MIRE_OK);
     EXPECT_EQ(size, 8u);
     EXPECT_EQ(out[1], 0);
     EXPECT_EQ(out[2], u'z');
@@ -254,12 +253,12 @@ TEST(StringConversion, FailuresKeepWhatWasConverted) {
     size = sizeof narrow;
     const MireWChar endsHigh[] = {u'x', 0xD800, 0};
     const MireWChar startsLow[] = {0xDC00, u'x', 0};
-    EXPECT_EQ(MireUtf16ToUtf8(narrow, &size, endsHigh), MIRE_E_INVALID_STATE);
+    EXPECT_STATUS(MireUtf16ToUtf8(narrow, &size, endsHigh), MIRE_E_INVALID_STATE);
     EXPECT_EQ(narrow[0], 'x');
-    EXPECT_EQ(MireUtf16ToUtf8(nullptr, &size, startsLow), MIRE_E_INVALID_STATE);
+    EXPECT_STATUS(MireUtf16ToUtf8(nullptr, &size, startsLow), MIRE_E_INVALID_STATE);
     EXPECT_EQ(size, sizeof narrow);
-    EXPECT_EQ(MireUtf16ToUtf8(narrow, nullptr, u"a"), MIRE_E_BAD_PARAMETER);
-    EXPECT_EQ(MireUtf16ToUtf8(narrow, &size, nullptr), MIRE_E_BAD_PARAMETER);
+    EXPECT_STATUS(MireUtf16ToUtf8(narrow, nullptr, u"a"), MIRE_E_BAD_PARAMETER);
+    EXPECT_STATUS(MireUtf16ToUtf8(narrow, &size, nullptr), MIRE_E_BAD_PARAMETER);
 }
 
 }  // namespace
@@ -270,16 +269,17 @@ namespace {
 // written exactly the whole characters that fit, nothing beyond them.
 TEST(StringConversion, EveryShortBufferKeepsWholeCharacters) {
     std::string text;
-    for (int i = 0; i < 6; ++i) text += "ab\xC3\xA9 \xE2\x82\xAC\xF0\x9F\x98\x80xyz0123456789ABCDEFGHIJ";
+    for (int i = 0; i < 6; ++i)
+        text += "ab\xC3\xA9 \xE2\x82\xAC\xF0\x9F\x98\x80xyz0123456789ABCDEFGHIJ";
     MireStatus status;
     const std::u16string wide = ToUtf16(text, &status);
-    ASSERT_EQ(status, MIRE_OK);
+    ASSERT_STATUS(status, MIRE_OK);
 
     // Character boundaries in both encodings.
     std::vector<uint32_t> narrowEnds{0}, wideEnds{0};
     for (size_t i = 0, w = 0; i < text.size();) {
         uint32_t cp, used;
-        ASSERT_EQ(MireUtf8ToCodePoint(&cp, text.c_str() + i, &used), MIRE_OK);
+        ASSERT_STATUS(MireUtf8ToCodePoint(&cp, text.c_str() + i, &used), MIRE_OK);
         i += used;
         w += cp >= 0x10000 ? 2 : 1;
         narrowEnds.push_back(static_cast<uint32_t>(i));
@@ -296,7 +296,7 @@ TEST(StringConversion, EveryShortBufferKeepsWholeCharacters) {
     for (uint32_t given = 0; given < text.size() + 1; ++given) {
         std::string out(given + 8, '#');
         uint32_t size = given;
-        ASSERT_EQ(MireUtf16ToUtf8(out.data(), &size, wide.c_str()), MIRE_E_BUFFER_TOO_SMALL);
+        ASSERT_STATUS(MireUtf16ToUtf8(out.data(), &size, wide.c_str()), MIRE_E_BUFFER_TOO_SMALL);
         ASSERT_EQ(size, given);
         uint32_t kept = fitting(narrowEnds, given);
         ASSERT_EQ(out.substr(0, kept), text.substr(0, kept)) << given;
@@ -305,7 +305,7 @@ TEST(StringConversion, EveryShortBufferKeepsWholeCharacters) {
     for (uint32_t given = 0; given < wide.size() * 2 + 2; ++given) {
         std::u16string out(given / 2 + 8, u'#');
         uint32_t size = given;
-        ASSERT_EQ(MireUtf8ToUtf16(out.data(), &size, text.c_str()), MIRE_E_BUFFER_TOO_SMALL);
+        ASSERT_STATUS(MireUtf8ToUtf16(out.data(), &size, text.c_str()), MIRE_E_BUFFER_TOO_SMALL);
         ASSERT_EQ(size, given);
         uint32_t kept = fitting(wideEnds, given / 2);
         ASSERT_EQ(out.substr(0, kept), wide.substr(0, kept)) << given;
@@ -322,13 +322,13 @@ TEST(StringConversion, LateFailuresInLongTexts) {
     for (uint32_t given : {0u, 1u, 100u, 601u, 602u, 604u, 4096u}) {
         std::u16string out(given / 2 + 1, u'\0');
         uint32_t size = given;
-        EXPECT_EQ(MireUtf8ToUtf16(out.data(), &size, text.c_str()),
-                  given / 2 >= 300 ? MIRE_E_INVALID_STATE : MIRE_E_BUFFER_TOO_SMALL)
+        EXPECT_STATUS(MireUtf8ToUtf16(out.data(), &size, text.c_str()),
+                      given / 2 >= 300 ? MIRE_E_INVALID_STATE : MIRE_E_BUFFER_TOO_SMALL)
             << given;
         std::string narrow(given + 1, '\0');
         size = given;
-        EXPECT_EQ(MireUtf16ToUtf8(narrow.data(), &size, wide.c_str()),
-                  given >= 300 ? MIRE_E_INVALID_STATE : MIRE_E_BUFFER_TOO_SMALL)
+        EXPECT_STATUS(MireUtf16ToUtf8(narrow.data(), &size, wide.c_str()),
+                      given >= 300 ? MIRE_E_INVALID_STATE : MIRE_E_BUFFER_TOO_SMALL)
             << given;
     }
 }
@@ -346,7 +346,7 @@ TEST(StringConversion, PairsAcrossLongTexts) {
         wide += std::u16string(5, u'z');
         MireStatus status;
         std::string narrow = ToUtf8(wide, &status);
-        ASSERT_EQ(status, MIRE_OK) << before;
+        ASSERT_STATUS(status, MIRE_OK) << before;
         EXPECT_EQ(narrow, std::string(before, 'a') + "\xF0\x9F\x98\x80" + "zzzzz");
         EXPECT_EQ(ToUtf16(narrow, &status), wide);
 
@@ -354,13 +354,13 @@ TEST(StringConversion, PairsAcrossLongTexts) {
         broken += u'\xD83D';
         broken += u'b';
         uint32_t size = 0;
-        EXPECT_EQ(MireUtf16ToUtf8(nullptr, &size, broken.c_str()), MIRE_E_INVALID_STATE);
+        EXPECT_STATUS(MireUtf16ToUtf8(nullptr, &size, broken.c_str()), MIRE_E_INVALID_STATE);
         std::string out(before + 8, '\0');
         size = static_cast<uint32_t>(out.size());
-        EXPECT_EQ(MireUtf16ToUtf8(out.data(), &size, broken.c_str()), MIRE_E_INVALID_STATE);
+        EXPECT_STATUS(MireUtf16ToUtf8(out.data(), &size, broken.c_str()), MIRE_E_INVALID_STATE);
         broken.pop_back();
         size = static_cast<uint32_t>(out.size());
-        EXPECT_EQ(MireUtf16ToUtf8(out.data(), &size, broken.c_str()), MIRE_E_INVALID_STATE);
+        EXPECT_STATUS(MireUtf16ToUtf8(out.data(), &size, broken.c_str()), MIRE_E_INVALID_STATE);
     }
 }
 

@@ -56,45 +56,45 @@ TEST(CodePage, SizeProtocolToWide) {
         MireWChar out[8];
         std::fill(out, out + 8, kUntouchedUnit);
         uint32_t size = 99;
-        ASSERT_EQ(page.toWide(out, &size, ""), MIRE_OK);
+        ASSERT_STATUS(page.toWide(out, &size, ""), MIRE_OK);
         EXPECT_EQ(size, 2u);
         EXPECT_EQ(out[0], 0);
 
         // A size of 0 only asks, even with an output.
         std::fill(out, out + 8, kUntouchedUnit);
         size = 0;
-        ASSERT_EQ(page.toWide(out, &size, "abc"), MIRE_OK);
+        ASSERT_STATUS(page.toWide(out, &size, "abc"), MIRE_OK);
         EXPECT_EQ(size, 8u);
         EXPECT_EQ(out[0], kUntouchedUnit);
         size = 0;
-        ASSERT_EQ(page.toWide(out, &size, ""), MIRE_OK);
+        ASSERT_STATUS(page.toWide(out, &size, ""), MIRE_OK);
         EXPECT_EQ(size, 2u);
         EXPECT_EQ(out[0], kUntouchedUnit);
         size = 0;
-        ASSERT_EQ(page.toWide(nullptr, &size, "abc"), MIRE_OK);
+        ASSERT_STATUS(page.toWide(nullptr, &size, "abc"), MIRE_OK);
         EXPECT_EQ(size, 8u);
 
         // Too small: failure, the size left as it was. A single byte holds no unit at all.
         for (uint32_t small : {1u, 6u, 7u}) {
             size = small;
-            EXPECT_EQ(page.toWide(out, &size, "abc"), MIRE_E_SYSTEM) << small;
+            EXPECT_STATUS(page.toWide(out, &size, "abc"), MIRE_E_SYSTEM) << small;
             EXPECT_EQ(size, small);
         }
         std::fill(out, out + 8, kUntouchedUnit);
         size = 1;
-        EXPECT_EQ(page.toWide(out, &size, ""), MIRE_E_SYSTEM);
+        EXPECT_STATUS(page.toWide(out, &size, ""), MIRE_E_SYSTEM);
         EXPECT_EQ(size, 1u);
         EXPECT_EQ(out[0], kUntouchedUnit);
 
         size = 8;
-        ASSERT_EQ(page.toWide(out, &size, "abc"), MIRE_OK);
+        ASSERT_STATUS(page.toWide(out, &size, "abc"), MIRE_OK);
         EXPECT_EQ(size, 8u);
         EXPECT_EQ(std::u16string(out), u"abc");
 
         size = 8;
-        EXPECT_EQ(page.toWide(out, &size, nullptr), MIRE_E_SYSTEM);
+        EXPECT_STATUS(page.toWide(out, &size, nullptr), MIRE_E_SYSTEM);
         EXPECT_EQ(size, 8u);
-        EXPECT_EQ(page.toWide(out, nullptr, "abc"), MIRE_E_NOT_SUPPORTED);
+        EXPECT_STATUS(page.toWide(out, nullptr, "abc"), MIRE_E_NOT_SUPPORTED);
     }
 }
 
@@ -104,43 +104,43 @@ TEST(CodePage, SizeProtocolToNarrow) {
         char out[8];
         memset(out, kUntouchedByte, sizeof out);
         uint32_t size = 99;
-        ASSERT_EQ(page.toNarrow(out, &size, u""), MIRE_OK);
+        ASSERT_STATUS(page.toNarrow(out, &size, u""), MIRE_OK);
         EXPECT_EQ(size, 1u);
         EXPECT_EQ(out[0], '\0');
         size = 0;
         out[0] = kUntouchedByte;
-        ASSERT_EQ(page.toNarrow(out, &size, u""), MIRE_OK);
+        ASSERT_STATUS(page.toNarrow(out, &size, u""), MIRE_OK);
         EXPECT_EQ(size, 1u);
         EXPECT_EQ(out[0], kUntouchedByte);
         size = 7;
-        ASSERT_EQ(page.toNarrow(nullptr, &size, u""), MIRE_OK);
+        ASSERT_STATUS(page.toNarrow(nullptr, &size, u""), MIRE_OK);
         EXPECT_EQ(size, 1u);
 
         size = 0;
-        ASSERT_EQ(page.toNarrow(out, &size, u"abc"), MIRE_OK);
+        ASSERT_STATUS(page.toNarrow(out, &size, u"abc"), MIRE_OK);
         EXPECT_EQ(size, 4u);
         EXPECT_EQ(out[0], kUntouchedByte);
         size = 3;
-        EXPECT_EQ(page.toNarrow(out, &size, u"abc"), MIRE_E_SYSTEM);
+        EXPECT_STATUS(page.toNarrow(out, &size, u"abc"), MIRE_E_SYSTEM);
         EXPECT_EQ(size, 3u);
         size = 4;
-        ASSERT_EQ(page.toNarrow(out, &size, u"abc"), MIRE_OK);
+        ASSERT_STATUS(page.toNarrow(out, &size, u"abc"), MIRE_OK);
         EXPECT_EQ(size, 4u);
         EXPECT_STREQ(out, "abc");
 
         size = 4;
-        EXPECT_EQ(page.toNarrow(out, &size, nullptr), MIRE_E_SYSTEM);
+        EXPECT_STATUS(page.toNarrow(out, &size, nullptr), MIRE_E_SYSTEM);
         EXPECT_EQ(size, 4u);
-        EXPECT_EQ(page.toNarrow(out, nullptr, u"abc"), MIRE_E_NOT_SUPPORTED);
+        EXPECT_STATUS(page.toNarrow(out, nullptr, u"abc"), MIRE_E_NOT_SUPPORTED);
     }
 
     // Without an output the OEM form asks for the size whatever the size says; the ANSI form
     // asks only with a size of 0 and otherwise fails.
     uint32_t size = 5;
-    EXPECT_EQ(MireWideToOem(nullptr, &size, u"abc"), MIRE_OK);
+    EXPECT_STATUS(MireWideToOem(nullptr, &size, u"abc"), MIRE_OK);
     EXPECT_EQ(size, 4u);
     size = 5;
-    EXPECT_EQ(MireWideToAnsi(nullptr, &size, u"abc"), MIRE_E_SYSTEM);
+    EXPECT_STATUS(MireWideToAnsi(nullptr, &size, u"abc"), MIRE_E_SYSTEM);
     EXPECT_EQ(size, 5u);
 }
 

@@ -244,18 +244,18 @@ TEST(HexDump, IntoBuilders) {
     MireTextBuilder text;
     ASSERT_NE(MireTextBuilderInit(&text, 8), nullptr);
     MireTextBuilderAppend(&text, "head:", 0);
-    ASSERT_EQ(MireHexDump(&text, Range(65, 40).data(), 40, 16), MIRE_OK);
+    ASSERT_STATUS(MireHexDump(&text, Range(65, 40).data(), 40, 16), MIRE_OK);
     EXPECT_EQ(std::string(text.buffer, text.length), "head:" + Dump(Range(65, 40), 16));
-    EXPECT_EQ(MireHexDump(&text, nullptr, 5, 0), MIRE_OK);
-    EXPECT_EQ(MireHexDump(&text, Range(1, 1).data(), 0, 0), MIRE_OK);
+    EXPECT_STATUS(MireHexDump(&text, nullptr, 5, 0), MIRE_OK);
+    EXPECT_STATUS(MireHexDump(&text, Range(1, 1).data(), 0, 0), MIRE_OK);
     EXPECT_EQ(text.length, 5u + 3 * 81);
     MireTextBuilderFree(&text);
     // No builder, or one without a buffer, cannot take a line.
-    EXPECT_EQ(MireHexDump(nullptr, Range(1, 1).data(), 1, 0), MIRE_E_SYSTEM);
-    EXPECT_EQ(MireHexDump(&text, Range(1, 1).data(), 1, 0), MIRE_E_SYSTEM);
+    EXPECT_STATUS(MireHexDump(nullptr, Range(1, 1).data(), 1, 0), MIRE_E_SYSTEM);
+    EXPECT_STATUS(MireHexDump(&text, Range(1, 1).data(), 1, 0), MIRE_E_SYSTEM);
     // A dump that would pass a 32-bit size is refused before a byte is read.
     ASSERT_NE(MireTextBuilderInit(&text, 8), nullptr);
-    EXPECT_EQ(MireHexDump(&text, Range(1, 1).data(), UINT32_MAX, 0), MIRE_E_SYSTEM);
+    EXPECT_STATUS(MireHexDump(&text, Range(1, 1).data(), UINT32_MAX, 0), MIRE_E_SYSTEM);
     EXPECT_EQ(text.length, 0u);
     MireTextBuilderFree(&text);
     uint32_t count = UINT32_MAX;
@@ -265,15 +265,15 @@ TEST(HexDump, IntoBuilders) {
     MireWideBuilder wide;
     ASSERT_NE(MireWideBuilderInit(&wide, 4), nullptr);
     MireWideBuilderAppend(&wide, u"\u00e9", 0);
-    ASSERT_EQ(MireHexDumpToWide(&wide, Range(60, 20).data(), 20, 7), MIRE_OK);
+    ASSERT_STATUS(MireHexDumpToWide(&wide, Range(60, 20).data(), 20, 7), MIRE_OK);
     const std::string narrow = Dump(Range(60, 20), 7);
     EXPECT_EQ(std::u16string(wide.buffer, wide.length),
               u"\u00e9" + std::u16string(narrow.begin(), narrow.end()));
-    EXPECT_EQ(MireHexDumpToWide(&wide, nullptr, 0, 0), MIRE_OK);
+    EXPECT_STATUS(MireHexDumpToWide(&wide, nullptr, 0, 0), MIRE_OK);
     EXPECT_EQ(wide.length, 1u + 2 * 81);
     MireWideBuilderFree(&wide);
-    EXPECT_EQ(MireHexDumpToWide(&wide, Range(1, 1).data(), 1, 0), MIRE_E_SYSTEM);
-    EXPECT_EQ(MireHexDumpToWide(nullptr, Range(1, 1).data(), 1, 0), MIRE_E_SYSTEM);
+    EXPECT_STATUS(MireHexDumpToWide(&wide, Range(1, 1).data(), 1, 0), MIRE_E_SYSTEM);
+    EXPECT_STATUS(MireHexDumpToWide(nullptr, Range(1, 1).data(), 1, 0), MIRE_E_SYSTEM);
 }
 
 TEST(HexForms, AllocationFailures) {

@@ -37,7 +37,7 @@ void Check(const Reading& r) {
     uint32_t size = r.capacity;
     const MireStatus status = MireTextToValue(r.text, out, &size, r.word);
     const std::string label = std::string("\"") + r.text + "\" word " + std::to_string(r.word);
-    EXPECT_EQ(status, r.status) << label;
+    EXPECT_STATUS(status, r.status) << label;
     EXPECT_EQ(size, r.size) << label;
     const size_t written = status == MIRE_OK ? r.stored.size() : 0;
     if (status == MIRE_OK) {
@@ -210,7 +210,7 @@ TEST(TextToValue, DoublesInAnotherRoundingMode) {
             uint32_t size = sizeof value;
             const MireStatus status = MireTextToValue(text, &value, &size, MIRE_TYPE_DOUBLE);
             fesetround(FE_TONEAREST);
-            EXPECT_EQ(status, MIRE_OK);
+            EXPECT_STATUS(status, MIRE_OK);
             EXPECT_EQ(memcmp(&value, &peer, sizeof value), 0) << text << " in mode " << mode;
         }
     }
@@ -276,10 +276,10 @@ TEST(TextToValue, AllocationFailure) {
             uint32_t size = 16;
             const MireStatus status = MireTextToValue(c.text, out, &size, c.word);
             if (mire::heap_testing::FailureFired()) {
-                EXPECT_EQ(status, c.failed) << c.text;
+                EXPECT_STATUS(status, c.failed) << c.text;
                 EXPECT_EQ(std::string(block.data(), block.size()), std::string(18, 'x')) << c.text;
             } else {
-                EXPECT_EQ(status, MIRE_OK) << c.text;
+                EXPECT_STATUS(status, MIRE_OK) << c.text;
                 EXPECT_EQ(std::string(out, size), c.stored) << c.text;
             }
         });
@@ -310,14 +310,14 @@ TEST(TextToValue, SizeQueriesAndArguments) {
     };
     for (const auto& q : queries) {
         uint32_t size = 0;
-        EXPECT_EQ(MireTextToValue(q.text, nullptr, &size, q.word), q.status) << q.text;
+        EXPECT_STATUS(MireTextToValue(q.text, nullptr, &size, q.word), q.status) << q.text;
         EXPECT_EQ(size, q.size) << q.text;
     }
     uint32_t size = 4;
     char out[8];
-    EXPECT_EQ(MireTextToValue(nullptr, out, &size, MIRE_TYPE_INT32), kBad);
-    EXPECT_EQ(MireTextToValue("1", out, nullptr, MIRE_TYPE_INT32), kBad);
-    EXPECT_EQ(MireTextToValue("1", nullptr, &size, MIRE_TYPE_INT32), kBad);
+    EXPECT_STATUS(MireTextToValue(nullptr, out, &size, MIRE_TYPE_INT32), kBad);
+    EXPECT_STATUS(MireTextToValue("1", out, nullptr, MIRE_TYPE_INT32), kBad);
+    EXPECT_STATUS(MireTextToValue("1", nullptr, &size, MIRE_TYPE_INT32), kBad);
     EXPECT_EQ(size, 4u);
 }
 
@@ -354,22 +354,22 @@ TEST(TextToValue, RoundTrips) {
     for (const auto& v : values) {
         char text[256];
         uint32_t size = sizeof text;
-        ASSERT_EQ(MireValueToText(v.value.data(), static_cast<uint32_t>(v.value.size()), text,
-                                  &size, v.word),
-                  MIRE_OK)
+        ASSERT_STATUS(MireValueToText(v.value.data(), static_cast<uint32_t>(v.value.size()), text,
+                                      &size, v.word),
+                      MIRE_OK)
             << v.word;
         char back[64];
         size = sizeof back;
-        EXPECT_EQ(MireTextToValue(text, back, &size, v.word), MIRE_OK) << text;
+        EXPECT_STATUS(MireTextToValue(text, back, &size, v.word), MIRE_OK) << text;
         EXPECT_EQ(std::string(back, size), v.value) << text;
     }
     const char16_t wide[] = u"a\u00e9\U0001F600";
     char text[32];
     uint32_t size = sizeof text;
-    ASSERT_EQ(MireValueToText(wide, 0, text, &size, MIRE_TYPE_WSTRING), MIRE_OK);
+    ASSERT_STATUS(MireValueToText(wide, 0, text, &size, MIRE_TYPE_WSTRING), MIRE_OK);
     char16_t back[8];
     size = sizeof back;
-    ASSERT_EQ(MireTextToValue(text, back, &size, MIRE_TYPE_WSTRING), MIRE_OK);
+    ASSERT_STATUS(MireTextToValue(text, back, &size, MIRE_TYPE_WSTRING), MIRE_OK);
     EXPECT_EQ(std::u16string(back), std::u16string(wide));
 }
 
@@ -435,7 +435,7 @@ TEST(WideTextToNumber, DecimalPointInEveryLocale) {
     setlocale(LC_NUMERIC, "C");
     ASSERT_TRUE(comma) << found;
     EXPECT_EQ(wide, 1.5);
-    EXPECT_EQ(status, MIRE_OK);
+    EXPECT_STATUS(status, MIRE_OK);
     EXPECT_EQ(narrow, 2.25);
 }
 
@@ -467,17 +467,17 @@ TEST(EscapeWideText, SevenBitText) {
 
     const char16_t text[] = u"\tA\\\u00e9\u0001";
     uint32_t size = 100;
-    EXPECT_EQ(MireEscapeWideText(nullptr, &size, text), MIRE_OK);
+    EXPECT_STATUS(MireEscapeWideText(nullptr, &size, text), MIRE_OK);
     EXPECT_EQ(size, 18u);
     char out[18];
     memset(out, 'x', sizeof out);
     size = 17;
-    EXPECT_EQ(MireEscapeWideText(out, &size, text), MIRE_E_BUFFER_TOO_SMALL);
+    EXPECT_STATUS(MireEscapeWideText(out, &size, text), MIRE_E_BUFFER_TOO_SMALL);
     EXPECT_EQ(size, 18u);
     EXPECT_EQ(std::string(out, sizeof out), std::string(sizeof out, 'x'));
-    EXPECT_EQ(MireEscapeWideText(out, nullptr, text), MIRE_E_BAD_PARAMETER);
-    EXPECT_EQ(MireEscapeWideText(nullptr, nullptr, text), MIRE_OK);
-    EXPECT_EQ(MireEscapeWideText(out, &size, nullptr), MIRE_E_NOT_SUPPORTED);
+    EXPECT_STATUS(MireEscapeWideText(out, nullptr, text), MIRE_E_BAD_PARAMETER);
+    EXPECT_STATUS(MireEscapeWideText(nullptr, nullptr, text), MIRE_OK);
+    EXPECT_STATUS(MireEscapeWideText(out, &size, nullptr), MIRE_E_NOT_SUPPORTED);
 }
 
 TEST(EscapeWideText, LongTextAndNoMemory) {
@@ -494,7 +494,7 @@ TEST(EscapeWideText, LongTextAndNoMemory) {
         if (status == MIRE_OK) {
             EXPECT_EQ(std::string(out.data()), expected);
         } else {
-            EXPECT_EQ(status, MIRE_E_SYSTEM);
+            EXPECT_STATUS(status, MIRE_E_SYSTEM);
             EXPECT_EQ(size, out.size());
         }
     });

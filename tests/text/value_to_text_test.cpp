@@ -42,7 +42,7 @@ void Check(const Rendering& r) {
     const MireStatus status = MireValueToText(
         value.data() + shift, static_cast<uint32_t>(r.value.size()), out.data(), &size, r.word);
     const std::string label = "word " + std::to_string(r.word) + " text " + r.text;
-    EXPECT_EQ(status, r.status) << label;
+    EXPECT_STATUS(status, r.status) << label;
     EXPECT_EQ(size, r.size) << label;
     if (status == MIRE_OK) {
         EXPECT_EQ(std::string(out.data()), r.text) << label;
@@ -238,8 +238,8 @@ TEST(ValueToText, RefusedArguments) {
     const uint32_t value = 1;
     char out[64] = "keep";
     uint32_t size = 64;
-    EXPECT_EQ(MireValueToText(nullptr, 4, out, &size, MIRE_TYPE_UINT32), MIRE_E_BAD_PARAMETER);
-    EXPECT_EQ(MireValueToText(&value, 4, out, nullptr, MIRE_TYPE_UINT32), MIRE_E_BAD_PARAMETER);
+    EXPECT_STATUS(MireValueToText(nullptr, 4, out, &size, MIRE_TYPE_UINT32), MIRE_E_BAD_PARAMETER);
+    EXPECT_STATUS(MireValueToText(&value, 4, out, nullptr, MIRE_TYPE_UINT32), MIRE_E_BAD_PARAMETER);
     EXPECT_EQ(size, 64u);
     EXPECT_STREQ(out, "keep");
 }
@@ -256,7 +256,7 @@ TEST(ValueToText, ByteBlocksReleaseOnEveryPath) {
                 MireValueToText(block.data(), static_cast<uint32_t>(block.size()), out.data(),
                                 &size, MIRE_TYPE_BINARY | form);
             if (status != MIRE_OK) {
-                EXPECT_EQ(status, MIRE_E_SYSTEM);
+                EXPECT_STATUS(status, MIRE_E_SYSTEM);
                 EXPECT_EQ(size, out.size());
             } else {
                 EXPECT_EQ(size, strlen(out.data()) + 1);
@@ -361,14 +361,14 @@ TEST(WideText, Integers) {
     char16_t out[16];
     for (uint32_t radix : {0u, 1u, 37u}) {
         size = sizeof out;
-        EXPECT_EQ(MireInt32ToWideText(1, radix, out, &size), MIRE_E_SYSTEM);
-        EXPECT_EQ(MireUInt32ToWideText(1, radix, out, &size), MIRE_E_SYSTEM);
+        EXPECT_STATUS(MireInt32ToWideText(1, radix, out, &size), MIRE_E_SYSTEM);
+        EXPECT_STATUS(MireUInt32ToWideText(1, radix, out, &size), MIRE_E_SYSTEM);
         EXPECT_EQ(size, sizeof out);
     }
     size = 6;  // "-10" needs 8
-    EXPECT_EQ(MireInt32ToWideText(-10, 10, out, &size), MIRE_E_SYSTEM);
+    EXPECT_STATUS(MireInt32ToWideText(-10, 10, out, &size), MIRE_E_SYSTEM);
     EXPECT_EQ(size, 6u);
-    EXPECT_EQ(MireUInt32ToWideText(1, 10, out, nullptr), MIRE_E_SYSTEM);
+    EXPECT_STATUS(MireUInt32ToWideText(1, 10, out, nullptr), MIRE_E_SYSTEM);
 }
 
 TEST(WideText, Doubles) {
@@ -401,7 +401,8 @@ TEST(WideText, Doubles) {
                                 {-1e127, 0}}) {
         char16_t out[200];
         uint32_t size = sizeof out;
-        EXPECT_EQ(MireDoubleToWideText(refused.first, refused.second, out, &size), MIRE_E_SYSTEM)
+        EXPECT_STATUS(MireDoubleToWideText(refused.first, refused.second, out, &size),
+                      MIRE_E_SYSTEM)
             << refused.first << " " << refused.second;
         EXPECT_EQ(size, sizeof out);
     }
@@ -461,12 +462,12 @@ TEST(TimeText, LocalTimeInAnotherZone) {
 
 TEST(TimeText, Refused) {
     int64_t epoch = 0;
-    EXPECT_EQ(MireFormatTime(nullptr, nullptr, 0), MIRE_E_SYSTEM);
-    EXPECT_EQ(MireFormatTime(&epoch, nullptr, 0), MIRE_OK);
+    EXPECT_STATUS(MireFormatTime(nullptr, nullptr, 0), MIRE_E_SYSTEM);
+    EXPECT_STATUS(MireFormatTime(&epoch, nullptr, 0), MIRE_OK);
     epoch = -1;
     char16_t out[32];
     uint32_t size = sizeof out;
-    EXPECT_EQ(MireTimeToWideText(&epoch, out, &size), MIRE_E_SYSTEM);
+    EXPECT_STATUS(MireTimeToWideText(&epoch, out, &size), MIRE_E_SYSTEM);
     EXPECT_EQ(size, sizeof out);
 }
 

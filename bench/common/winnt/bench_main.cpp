@@ -1,5 +1,6 @@
 // The main of every benchmark program on Windows: runs the benchmarks through the harness of
-// benchmark/benchmark.h, then prints the ratio of each registered pair (bench_run.h).
+// benchmark/benchmark.h, with the registered pairs in the run's context, then prints the ratio
+// of each pair (bench_run.h).
 #include <stdio.h>
 
 #include <map>
@@ -14,6 +15,7 @@
 int main(int argc, char** argv) {
     std::optional<benchratio::ParkedThread> parked;
     if (benchratio::ThreadedRunAsked()) parked.emplace();
+    benchratio::AddPairsToContext();
     std::vector<std::pair<std::string, double>> medians;
     if (!benchmark::RunBenchmarks(argc, argv, &medians)) return 1;
     benchratio::PrintRatios(std::map<std::string, double>(medians.begin(), medians.end()));

@@ -3,13 +3,16 @@
 // minimum time, growing it as Google Benchmark does, then runs that many iterations once per
 // repetition; with random interleaving the repetitions of all instances run in one shuffled
 // order, so that every instance sees the same load. The median of an instance's repetitions is
-// its result.
+// its result; with --benchmark_out the results and the context go to a file in the JSON form
+// that Google Benchmark writes (the fields that scripts/bench_summary.py reads).
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <map>
 #include <memory>
 #include <random>
 #include <regex>
@@ -24,6 +27,11 @@ std::vector<std::unique_ptr<Benchmark>>& Registry() {
     return registry;
 }
 
+std::map<std::string, std::string>& Context() {
+    static std::map<std::string, std::string> context;
+    return context;
+}
+
 int64_t NowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
@@ -35,6 +43,7 @@ struct Options {
     double minSeconds = 0.5;
     int repetitions = 1;
     bool interleave = false;
+    std::string out;  // the JSON file, or none
 };
 
 // The value of `--name=value` in `arg`, or null when it is another option.
@@ -51,6 +60,8 @@ bool ParseOptions(int argc, char** argv, Options* options) {
         const char* minTime = OptionValue(arg, "--benchmark_min_time");
         const char* repetitions = OptionValue(arg, "--benchmark_repetitions");
         const char* interleave = OptionValue(arg, "--benchmark_enable_random_interleaving");
+        const char* out = OptionValue(arg, "--benchmark_out");
+        const char* outFormat = OptionValue(arg, "--benchmark_out_format");
         if (filter != nullptr) {
             options->filter = filter;
         } else if (minTime != nullptr) {
@@ -59,6 +70,13 @@ bool ParseOptions(int argc, char** argv, Options* options) {
             options->repetitions = std::max(1, atoi(repetitions));
         } else if (interleave != nullptr) {
             options->interleave = strcmp(interleave, "true") == 0 || strcmp(interleave, "1") == 0;
+        } else if (out != nullptr) {
+            options->out = out;
+        } else if (outFormat != nullptr) {
+            if (strcmp(outFormat, "json") != 0) {
+                fprintf(stderr, "only the json output format is offered, not %s\n", outFormat);
+                return false;
+            }
         } else if (OptionValue(arg, "--benchmark_report_aggregates_only") == nullptr) {
             fprintf(stderr, "unrecognized option: %s\n", arg);
             return false;
@@ -124,14 +142,15 @@ double Median(std::vector<double> values) {
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+const char* const kUnits[] = {"ns", "us", "ms"};
+const double kScales[] = {1e9, 1e6, 1e3};
+
 void Report(const Instance& instance) {
     if (!instance.error.empty()) {
         printf("%-48s ERROR: %s\n", instance.name.c_str(), instance.error.c_str());
         return;
     }
     const double seconds = Median(instance.perIteration);
-    static const char* const kUnits[] = {"ns", "us", "ms"};
-    static const double kScales[] = {1e9, 1e6, 1e3};
     const int unit = instance.benchmark->unit();
     printf("%-48s %12.1f %s %12lld iterations", instance.name.c_str(), seconds * kScales[unit],
            kUnits[unit], static_cast<long long>(instance.iterations));
@@ -143,7 +162,78 @@ void Report(const Instance& instance) {
     printf("  (median of %zu)\n", instance.perIteration.size());
 }
 
+// A JSON string of `text`.
+std::string Quoted(const std::string& text) {
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+            quoted += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escape[8];
+            snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
+            quoted += escape;
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "\"";
+}
+
+// The run as Google Benchmark's JSON: the context, then one entry per instance, its median
+// as an aggregate when there were repetitions, else its one run.
+bool WriteJson(const std::string& path, const char* executable, int repetitions,
+               const std::vector<Instance>& instances) {
+    FILE* file = fopen(path.c_str(), "w");
+    if (file == nullptr) {
+        fprintf(stderr, "cannot write %s\n", path.c_str());
+        return false;
+    }
+    std::map<std::string, std::string> context = Context();
+    char date[32];
+    const time_t now = time(nullptr);
+    strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", localtime(&now));
+    const char* host = getenv("COMPUTERNAME");
+    context["date"] = date;
+    context["host_name"] = host != nullptr ? host : "";
+    context["executable"] = executable;
+    fprintf(file, "{\n  \"context\": {");
+    const char* separator = "\n";
+    for (const auto& [key, value] : context) {
+        fprintf(file, "%s    %s: %s", separator, Quoted(key).c_str(), Quoted(value).c_str());
+        separator = ",\n";
+    }
+    fprintf(file, "\n  },\n  \"benchmarks\": [");
+    separator = "\n";
+    for (const Instance& instance : instances) {
+        const bool median = repetitions > 1;
+        const std::string name = median ? instance.name + "_median" : instance.name;
+        fprintf(file, "%s    {\"name\": %s, \"run_name\": %s, \"run_type\": \"%s\",", separator,
+                Quoted(name).c_str(), Quoted(instance.name).c_str(),
+                median ? "aggregate" : "iteration");
+        if (median) fprintf(file, " \"aggregate_name\": \"median\",");
+        fprintf(file, " \"repetitions\": %d, \"iterations\": %lld,", repetitions,
+                static_cast<long long>(instance.iterations));
+        const int unit = instance.benchmark->unit();
+        if (!instance.error.empty() || instance.perIteration.empty()) {
+            fprintf(file, " \"error_occurred\": true, \"error_message\": %s}",
+                    Quoted(instance.error).c_str());
+        } else {
+            const double time = Median(instance.perIteration) * kScales[unit];
+            fprintf(file, " \"real_time\": %.6g, \"cpu_time\": %.6g, \"time_unit\": \"%s\"}", time,
+                    time, kUnits[unit]);
+        }
+        separator = ",\n";
+    }
+    fprintf(file, "\n  ]\n}\n");
+    return fclose(file) == 0;
+}
+
 }  // namespace
+
+void AddCustomContext(const std::string& key, const std::string& value) {
+    Context()[key] = value;
+}
 
 void State::Start() {
     started_ = NowNs();
@@ -168,8 +258,12 @@ bool RunBenchmarks(int argc, char** argv, std::vector<std::pair<std::string, dou
         if (sets.empty()) sets.push_back({});
         for (const auto& set : sets) {
             Instance instance{benchmark.get(), benchmark->name(), set};
-            for (int64_t value : set)
-                instance.name += "/" + std::to_string(value);
+            const auto& argNames = benchmark->argNames();
+            for (size_t i = 0; i < set.size(); ++i) {
+                instance.name += "/";
+                if (i < argNames.size() && !argNames[i].empty()) instance.name += argNames[i] + ":";
+                instance.name += std::to_string(set[i]);
+            }
             if (std::regex_search(instance.name, filter)) instances.push_back(std::move(instance));
         }
     }
@@ -194,7 +288,7 @@ bool RunBenchmarks(int argc, char** argv, std::vector<std::pair<std::string, dou
         if (instance.error.empty() && !instance.perIteration.empty())
             medians->emplace_back(instance.name, Median(instance.perIteration));
     }
-    return true;
+    return options.out.empty() || WriteJson(options.out, argv[0], options.repetitions, instances);
 }
 
 }  // namespace benchmark

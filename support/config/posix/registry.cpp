@@ -4,7 +4,7 @@
 // it is set and not empty. It is read afresh whenever a key is opened, as the registry is
 // asked afresh, and decoded into UTF-16: UTF-16LE after a byte-order mark FF FE (as the
 // registry editor writes its exports), else UTF-8 with or without its byte-order mark. The
-// accepted form (the README has an example):
+// accepted form (docs/config.md has an example):
 //   - the first line that is not blank is "Windows Registry Editor Version 5.00";
 //   - blank lines and lines starting with ";" are ignored, leading blanks too;
 //   - "[HKEY_LOCAL_MACHINE\path]" starts a key; keys of other roots and "[-...]" deletions

@@ -13,40 +13,48 @@
 #include <unistd.h>
 
 #include "runtime_platform.h"
-#include "shutdown_testing.h"
 
 extern char** environ;
 
 namespace mire::platform {
 namespace {
 
-using mire::shutdown_testing::RealShutdownRefused;
-
 // Stands for a station, a desktop or the token where linux has nothing of the kind.
 int standIn;
 
-void* StandIn() {
+}  // namespace
+
+void* CurrentStation() {
     return &standIn;
 }
 
-void* OpenStation(const MireWChar*) {
+void* CurrentDesktop() {
     return &standIn;
 }
 
-void* OpenScreenDesktop(const MireWChar*) {
+void* OpenStationByName(const MireWChar*) {
+    return &standIn;
+}
+
+void UseStation(void*) {}
+
+void* OpenDesktopByName(const MireWChar*) {
     return nullptr;
 }
 
-void Ignore(void*) {}
+void UseDesktop(void*) {}
+void CloseDesktopWindows(void*) {}
+void ReleaseDesktop(void*) {}
+void ReleaseStation(void*) {}
 
-void Pause(uint32_t milliseconds) {
+void SleepMilliseconds(uint32_t milliseconds) {
     timespec left = {static_cast<time_t>(milliseconds / 1000),
                      static_cast<long>(milliseconds % 1000) * 1000000};
     while (nanosleep(&left, &left) != 0 && errno == EINTR) {
     }
 }
 
-void* OpenToken() {
+void* OpenShutdownToken() {
     __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
     if (syscall(SYS_capget, &header, data) != 0) return nullptr;
@@ -55,7 +63,10 @@ void* OpenToken() {
     return mayBoot ? &standIn : nullptr;
 }
 
-bool QueryVersion(uint32_t* major, uint32_t* minor) {
+void EnableShutdownPrivilege(void*) {}
+void CloseShutdownToken(void*) {}
+
+bool QuerySystemVersion(uint32_t* major, uint32_t* minor) {
     *major = 6;
     *minor = 1;
     return true;
@@ -67,8 +78,7 @@ bool ExitSystem(uint32_t, uint32_t) {
 
 // Runs shutdown(8) and reports whether it accepted the request. Any non-zero reboot restarts,
 // as InitiateSystemShutdownW does.
-bool InitiateShutdown(int32_t, int32_t reboot) {
-    if (RealShutdownRefused()) return false;
+bool RequestShutdown(int32_t, int32_t reboot) {
     char name[] = "shutdown";
     char mode[] = "-P";
     char when[] = "now";
@@ -86,31 +96,6 @@ bool InitiateShutdown(int32_t, int32_t reboot) {
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
     return false;
-}
-
-constexpr ShutdownCalls kSystemCalls = {
-    .processStation = StandIn,
-    .threadDesktop = StandIn,
-    .openStation = OpenStation,
-    .useStation = Ignore,
-    .openDesktop = OpenScreenDesktop,
-    .useDesktop = Ignore,
-    .closeWindows = Ignore,
-    .closeDesktop = Ignore,
-    .closeStation = Ignore,
-    .sleep = Pause,
-    .openToken = OpenToken,
-    .enableShutdownPrivilege = Ignore,
-    .closeToken = Ignore,
-    .queryVersion = QueryVersion,
-    .exitWindows = ExitSystem,
-    .initiateShutdown = InitiateShutdown,
-};
-
-}  // namespace
-
-const ShutdownCalls& SystemShutdownCalls() {
-    return kSystemCalls;
 }
 
 }  // namespace mire::platform

@@ -78,7 +78,7 @@ TEST(PciIds, LookupAgreesWithLibpci) {
                                        static_cast<int>(c.vendor), static_cast<int>(c.device)));
         SCOPED_TRACE(testing::Message() << std::hex << c.vendor << ":" << c.device << " "
                                         << c.subVendor << ":" << c.subDevice);
-        EXPECT_EQ(status, MIRE_OK);
+        EXPECT_STATUS(status, MIRE_OK);
         EXPECT_EQ(vendor, theirVendor);
         EXPECT_EQ(device, theirDevice);
         ++compared;

@@ -88,7 +88,7 @@ TEST_F(RegistryFile, AcceptedForms) {
         SCOPED_TRACE(c.what);
         std::string text;
         uint32_t size = 0;
-        EXPECT_EQ(Read(c.file, &text, &size), MIRE_OK);
+        EXPECT_STATUS(Read(c.file, &text, &size), MIRE_OK);
         EXPECT_EQ(text, c.expected);
     }
     installtest::SetVariable("LC_ALL", nullptr);
@@ -120,7 +120,7 @@ TEST_F(RegistryFile, MalformedFilesHoldNoKeys) {
         SCOPED_TRACE(c.what);
         std::string text;
         uint32_t size = 99;
-        EXPECT_EQ(Read(c.file, &text, &size), MIRE_E_SYSTEM);
+        EXPECT_STATUS(Read(c.file, &text, &size), MIRE_E_SYSTEM);
         EXPECT_EQ(text, "");
         EXPECT_EQ(size, 0u);
     }
@@ -134,7 +134,7 @@ TEST_F(RegistryFile, MissingFileAndTheDefaultLocation) {
     char buffer[64];
     uint32_t size = sizeof buffer;
     installtest::SetVariable("MIRE_REGISTRY_FILE", (saved + ".missing").c_str());
-    EXPECT_EQ(MireReadProductInstallPath(33, 2, buffer, &size), MIRE_E_SYSTEM);
+    EXPECT_STATUS(MireReadProductInstallPath(33, 2, buffer, &size), MIRE_E_SYSTEM);
     EXPECT_EQ(size, 0u);
     // An empty variable names no file: the fixed location is read, which the tests do not
     // own; whatever it holds, the answer is one of the two.
@@ -159,7 +159,7 @@ TEST_F(RegistryFile, SpecialFilesHoldNoKeys) {
             uint32_t size = sizeof buffer;
             *status = MireReadProductInstallPath(33, 2, buffer, &size);
         }));
-        EXPECT_EQ(*status, MIRE_E_SYSTEM);
+        EXPECT_STATUS(*status, MIRE_E_SYSTEM);
         // The cache loads completely, with nothing in it.
         auto cached = std::make_shared<MireStatus>(MIRE_OK);
         EXPECT_TRUE(specialfiles::AnswersWithin(specialfiles::kHangBound, [cached] {
@@ -170,7 +170,7 @@ TEST_F(RegistryFile, SpecialFilesHoldNoKeys) {
             }
             MireTermInstallPaths();
         }));
-        EXPECT_EQ(*cached, MIRE_E_FAILED);
+        EXPECT_STATUS(*cached, MIRE_E_FAILED);
     }
     installtest::SetVariable("MIRE_REGISTRY_FILE", saved.c_str());
 }
@@ -182,7 +182,7 @@ TEST_F(RegistryFile, FailedAllocationsAreMissingKeys) {
         char buffer[64];
         uint32_t size = sizeof buffer;
         const MireStatus status = MireReadProductInstallPath(33, 2, buffer, &size);
-        EXPECT_EQ(status, mire::heap_testing::FailureFired() ? MIRE_E_SYSTEM : MIRE_OK);
+        EXPECT_STATUS(status, mire::heap_testing::FailureFired() ? MIRE_E_SYSTEM : MIRE_OK);
     });
 }
 
@@ -199,11 +199,11 @@ TEST_F(RegistryFile, DanglingLinkStillExists) {
     ASSERT_TRUE(installtest::RemoveEmptyDirectory(target));
     char buffer[256];
     uint32_t size = sizeof buffer;
-    EXPECT_EQ(MireGetInstallPath(33, 2, buffer, &size), MIRE_OK);
+    EXPECT_STATUS(MireGetInstallPath(33, 2, buffer, &size), MIRE_OK);
     EXPECT_EQ(std::string(buffer), link);
     ASSERT_EQ(unlink(link.c_str()), 0);
     size = sizeof buffer;
-    EXPECT_EQ(MireGetInstallPath(33, 2, buffer, &size), MIRE_E_INVALID_STATE);
+    EXPECT_STATUS(MireGetInstallPath(33, 2, buffer, &size), MIRE_E_INVALID_STATE);
     MireTermInstallPaths();
 }
 

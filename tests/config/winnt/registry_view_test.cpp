@@ -33,12 +33,12 @@ TEST(RegistryView, ProductsAreReadInThe32BitView) {
         KEY_WOW64_64KEY);
     MireStatus status = MIRE_OK;
     EXPECT_EQ(ReadTabo(&status), "");
-    EXPECT_EQ(status, MIRE_E_SYSTEM) << "a key of the 64-bit view alone was read";
+    EXPECT_STATUS(status, MIRE_E_SYSTEM) << "a key of the 64-bit view alone was read";
 
     installtest::StoreRegistry(
         {installtest::StringValue("Tessaline\\TABO", "InstallPath", u"D:\\ThirtyTwo")});
     EXPECT_EQ(ReadTabo(&status), "D:\\ThirtyTwo");
-    EXPECT_EQ(status, MIRE_OK);
+    EXPECT_STATUS(status, MIRE_OK);
     installtest::ClearRegistry();
     installtest::ClearRegistryView(KEY_WOW64_64KEY);
 }

@@ -46,11 +46,11 @@ TEST(Sharing, WriterKeepsReadersOut) {
         if (file == &path)
             EXPECT_EQ(ReadValue(path), "default");
         else
-            EXPECT_EQ(LookUp(db), MIRE_E_NOT_FOUND);
+            EXPECT_STATUS(LookUp(db), MIRE_E_NOT_FOUND);
         CloseHandle(writer);
     }
     EXPECT_EQ(ReadValue(path), "1");
-    EXPECT_EQ(LookUp(db), MIRE_OK);
+    EXPECT_STATUS(LookUp(db), MIRE_OK);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@ cmake_minimum_required(VERSION 3.25)
 # decorated name; when a DLL imports TlsAlloc (a DLL that takes a TLS index, as the compiler
 # runtime's emulated thread-locals do, never gives it back when it is unloaded, so a host that
 # loads it per call runs out); or when the config library and the base library's stand-in
-# beside it export other names than their own.
+# beside it export other names than their own. The examples of the documentation
+# (docs_example_*) are built against the layer's DLLs as a user's program is, so they may import
+# mire.dll and vyrncfg.dll too; they are not shipped.
 set(system_dlls kernel32.dll msvcrt.dll advapi32.dll user32.dll ws2_32.dll iphlpapi.dll
     version.dll shell32.dll ole32.dll userenv.dll ntdll.dll wtsapi32.dll bcrypt.dll)
 set(exports_vyrncfg.dll VYRNGetSupportedSysType VYRNGetSysType VYRNGetSystemInfo)
@@ -23,12 +25,17 @@ foreach(image IN LISTS images)
   if(image MATCHES "\\.dll$" AND dump MATCHES "[\t ]TlsAlloc\n")
     list(APPEND bad "${image}: TlsAlloc")
   endif()
+  get_filename_component(file ${image} NAME)
+  set(allowed ${system_dlls})
+  if(file MATCHES "^docs_example_")
+    list(APPEND allowed mire.dll vyrncfg.dll)
+  endif()
   string(REGEX MATCHALL "DLL Name: [^\n]+" names "${dump}")
   foreach(entry IN LISTS names)
     string(REPLACE "DLL Name: " "" dll "${entry}")
     string(STRIP "${dll}" dll)
     string(TOLOWER "${dll}" dll)
-    if(NOT dll IN_LIST system_dlls AND NOT dll MATCHES "^api-ms-win-")
+    if(NOT dll IN_LIST allowed AND NOT dll MATCHES "^api-ms-win-")
       list(APPEND bad "${image}: ${dll}")
     endif()
   endforeach()
@@ -45,7 +52,6 @@ foreach(image IN LISTS images)
     endforeach()
   endif()
   # The deployments under variants/ hold stand-ins that lack an entry point on purpose.
-  get_filename_component(file ${image} NAME)
   get_filename_component(dir ${image} DIRECTORY)
   if(dir STREQUAL DIR AND DEFINED exports_${file} AND NOT exported STREQUAL "${exports_${file}}")
     list(APPEND bad "${image}: exports ${exported}")
@@ -56,4 +62,5 @@ if(bad)
   message(FATAL_ERROR "images of another architecture, imports outside the system's DLLs, "
                       "TlsAlloc in a DLL, or exports out of place:\n${bad}")
 endif()
-message(STATUS "${count} ${FORMAT} images import only system DLLs and export plain names")
+message(STATUS "${count} ${FORMAT} images import only system DLLs (the examples also the layer's) and "
+               "export plain names")

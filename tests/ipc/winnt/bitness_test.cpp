@@ -220,9 +220,9 @@ TEST_F(Bitness, AMutexHeldByOneIsHeldForTheOther) {
     ASSERT_NE(mutex, nullptr);
 
     // Held here: the peer sees it held.
-    ASSERT_EQ(MireLockMutex(mutex, 0), MIRE_OK);
+    ASSERT_STATUS(MireLockMutex(mutex, 0), MIRE_OK);
     EXPECT_EQ(RunPeer("mutex_probe", {name}), 0);
-    ASSERT_EQ(MireUnlockMutex(mutex), MIRE_OK);
+    ASSERT_STATUS(MireUnlockMutex(mutex), MIRE_OK);
 
     // Held by the peer: this process sees it held, and takes it once the peer lets go.
     const std::string heldName = ipctest::ObjectName("held");
@@ -232,17 +232,17 @@ TEST_F(Bitness, AMutexHeldByOneIsHeldForTheOther) {
     ASSERT_TRUE(held != nullptr && release != nullptr);
     testsupport::StartedProcess peer = StartPeer("mutex_hold", {name, heldName, releaseName});
     ASSERT_TRUE(peer.running);
-    EXPECT_EQ(MireWaitEvent(held, kWaitMs), MIRE_OK);
-    EXPECT_EQ(MireLockMutex(mutex, 0), MIRE_E_TIMEOUT);
+    EXPECT_STATUS(MireWaitEvent(held, kWaitMs), MIRE_OK);
+    EXPECT_STATUS(MireLockMutex(mutex, 0), MIRE_E_TIMEOUT);
     MireSetEvent(release);
-    EXPECT_EQ(MireLockMutex(mutex, kWaitMs), MIRE_OK);
-    EXPECT_EQ(MireUnlockMutex(mutex), MIRE_OK);
+    EXPECT_STATUS(MireLockMutex(mutex, kWaitMs), MIRE_OK);
+    EXPECT_STATUS(MireUnlockMutex(mutex), MIRE_OK);
     EXPECT_EQ(testsupport::WaitProcess(peer), 0);
 
     // Held by a peer that died: taken over here.
     EXPECT_EQ(RunPeer("mutex_abandon", {name}), 0);
-    EXPECT_EQ(MireLockMutex(mutex, kWaitMs), MIRE_OK);
-    EXPECT_EQ(MireUnlockMutex(mutex), MIRE_OK);
+    EXPECT_STATUS(MireLockMutex(mutex, kWaitMs), MIRE_OK);
+    EXPECT_STATUS(MireUnlockMutex(mutex), MIRE_OK);
 
     MireCloseEvent(release);
     MireCloseEvent(held);
@@ -256,8 +256,8 @@ TEST_F(Bitness, OneSemaphoreCount) {
     EXPECT_EQ(RunPeer("semaphore_count", {name}), 0);
     // 2 - 1 + 3 - 1 left.
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(MireWaitSemaphore(semaphore, 0), MIRE_OK) << i;
-    EXPECT_EQ(MireWaitSemaphore(semaphore, 0), MIRE_E_TIMEOUT);
+        EXPECT_STATUS(MireWaitSemaphore(semaphore, 0), MIRE_OK) << i;
+    EXPECT_STATUS(MireWaitSemaphore(semaphore, 0), MIRE_E_TIMEOUT);
     MireCloseSemaphore(semaphore);
 }
 
@@ -270,9 +270,9 @@ TEST_F(Bitness, SameEventStates) {
     testsupport::StartedProcess peer = StartPeer("event_states", {manualName, automaticName});
     ASSERT_TRUE(peer.running);
     // The peer's set releases this wait and leaves the automatic event unsignalled.
-    EXPECT_EQ(MireWaitEvent(automatic, kWaitMs), MIRE_OK);
-    EXPECT_EQ(MireWaitEvent(automatic, 0), MIRE_E_TIMEOUT);
-    EXPECT_EQ(MireSetEvent(manual), MIRE_OK);
+    EXPECT_STATUS(MireWaitEvent(automatic, kWaitMs), MIRE_OK);
+    EXPECT_STATUS(MireWaitEvent(automatic, 0), MIRE_E_TIMEOUT);
+    EXPECT_STATUS(MireSetEvent(manual), MIRE_OK);
     EXPECT_EQ(testsupport::WaitProcess(peer), 0);
     MireCloseEvent(automatic);
     MireCloseEvent(manual);

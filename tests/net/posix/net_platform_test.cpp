@@ -193,7 +193,7 @@ const Set kIpv4 = {"192.0.2.1", "198.51.100.1"};
 TEST_F(InNetworkNamespace, Ipv6ByScopeFromWorkingEthernetOnly) {
     MireAddressEntry entries[16];
     uint32_t count = 16;
-    ASSERT_EQ(MireGetLocalAddresses(MIRE_LIST_IPV6, &count, entries), MIRE_OK);
+    ASSERT_STATUS(MireGetLocalAddresses(MIRE_LIST_IPV6, &count, entries), MIRE_OK);
     ASSERT_EQ(count, 6u);
     EXPECT_EQ(AsSet(Texts(entries, 0, 2)), kGlobal);
     EXPECT_EQ(AsSet(Texts(entries, 2, 4)), kSiteLocal);
@@ -204,12 +204,12 @@ TEST_F(InNetworkNamespace, Ipv6ByScopeFromWorkingEthernetOnly) {
     }
 
     count = 0;
-    EXPECT_EQ(MireGetLocalAddresses(MIRE_LIST_IPV6, &count, nullptr), MIRE_OK);
+    EXPECT_STATUS(MireGetLocalAddresses(MIRE_LIST_IPV6, &count, nullptr), MIRE_OK);
     EXPECT_EQ(count, 6u);
 
     // More addresses than entries: those that fit in order, all counted.
     count = 3;
-    ASSERT_EQ(MireGetLocalAddresses(MIRE_LIST_IPV6, &count, entries), MIRE_E_BUFFER_TOO_SMALL);
+    ASSERT_STATUS(MireGetLocalAddresses(MIRE_LIST_IPV6, &count, entries), MIRE_E_BUFFER_TOO_SMALL);
     EXPECT_EQ(count, 6u);
     EXPECT_EQ(AsSet(Texts(entries, 0, 2)), kGlobal);
     EXPECT_EQ(kSiteLocal.count(entries[2].text), 1u) << entries[2].text;
@@ -221,7 +221,8 @@ TEST_F(InNetworkNamespace, Ipv4OfThisHostFromItsInterfaces) {
     for (const char* name : {static_cast<const char*>(nullptr), "", "nshost", "NSHost"}) {
         MireIpv4Text slots[8];
         uint32_t count = 8;
-        ASSERT_EQ(MireResolveHostIpv4(name, &count, slots), MIRE_OK) << (name ? name : "(absent)");
+        ASSERT_STATUS(MireResolveHostIpv4(name, &count, slots), MIRE_OK)
+            << (name ? name : "(absent)");
         std::vector<std::string> texts;
         for (uint32_t i = 0; i < count; ++i)
             texts.emplace_back(slots[i].text);
@@ -230,7 +231,7 @@ TEST_F(InNetworkNamespace, Ipv4OfThisHostFromItsInterfaces) {
 
     MireAddressEntry entries[16];
     uint32_t count = 16;
-    ASSERT_EQ(MireGetLocalAddresses(MIRE_LIST_ALL, &count, entries), MIRE_OK);
+    ASSERT_STATUS(MireGetLocalAddresses(MIRE_LIST_ALL, &count, entries), MIRE_OK);
     ASSERT_EQ(count, 8u);
     EXPECT_EQ(AsSet(Texts(entries, 0, 2)), kIpv4);
     EXPECT_EQ(entries[0].family, MIRE_ADDR_IPV4);
@@ -239,7 +240,7 @@ TEST_F(InNetworkNamespace, Ipv4OfThisHostFromItsInterfaces) {
     // Fewer entries than IPv4 addresses: nothing written, everything counted.
     memcpy(entries[0].text, "untouched", 10);
     count = 1;
-    EXPECT_EQ(MireGetLocalAddresses(MIRE_LIST_ALL, &count, entries), MIRE_E_BUFFER_TOO_SMALL);
+    EXPECT_STATUS(MireGetLocalAddresses(MIRE_LIST_ALL, &count, entries), MIRE_E_BUFFER_TOO_SMALL);
     EXPECT_EQ(count, 8u);
     EXPECT_STREQ(entries[0].text, "untouched");
 }
@@ -247,20 +248,20 @@ TEST_F(InNetworkNamespace, Ipv4OfThisHostFromItsInterfaces) {
 TEST_F(InNetworkNamespace, ResolverNames) {
     MireIpv4Text slots[3];
     uint32_t count = 2;
-    ASSERT_EQ(MireResolveHostIpv4("multi.test", &count, slots), MIRE_E_BUFFER_TOO_SMALL);
+    ASSERT_STATUS(MireResolveHostIpv4("multi.test", &count, slots), MIRE_E_BUFFER_TOO_SMALL);
     EXPECT_EQ(count, 3u);
     EXPECT_STREQ(slots[0].text, "10.1.1.1");
     EXPECT_STREQ(slots[1].text, "10.1.1.2");
     count = 0;
-    EXPECT_EQ(MireResolveHostIpv4("multi.test", &count, nullptr), MIRE_OK);
+    EXPECT_STATUS(MireResolveHostIpv4("multi.test", &count, nullptr), MIRE_OK);
     EXPECT_EQ(count, 3u);
 
     count = 5;
-    EXPECT_EQ(MireResolveHostIpv4("no-such-host.test", &count, slots), MIRE_E_SYSTEM);
+    EXPECT_STATUS(MireResolveHostIpv4("no-such-host.test", &count, slots), MIRE_E_SYSTEM);
     EXPECT_EQ(count, 5u);
 
     count = 3;
-    ASSERT_EQ(MireResolveHostIpv4("1.2.3", &count, slots), MIRE_OK);
+    ASSERT_STATUS(MireResolveHostIpv4("1.2.3", &count, slots), MIRE_OK);
     ASSERT_EQ(count, 1u);
     EXPECT_STREQ(slots[0].text, "1.2.0.3");
 }
@@ -268,20 +269,20 @@ TEST_F(InNetworkNamespace, ResolverNames) {
 TEST_F(InNetworkNamespace, DomainOfTheOfficialName) {
     char domain[64];
     uint32_t size = 0;
-    ASSERT_EQ(MireGetDomainName(nullptr, &size), MIRE_OK);
+    ASSERT_STATUS(MireGetDomainName(nullptr, &size), MIRE_OK);
     EXPECT_EQ(size, 13u);
     size = 12;
-    EXPECT_EQ(MireGetDomainName(domain, &size), MIRE_E_BUFFER_TOO_SMALL);
+    EXPECT_STATUS(MireGetDomainName(domain, &size), MIRE_E_BUFFER_TOO_SMALL);
     EXPECT_EQ(size, 13u);
     size = sizeof domain;
-    ASSERT_EQ(MireGetDomainName(domain, &size), MIRE_OK);
+    ASSERT_STATUS(MireGetDomainName(domain, &size), MIRE_OK);
     EXPECT_STREQ(domain, "example.test");
     EXPECT_EQ(size, 13u);
 
     // A host whose official name has no dot has the empty domain.
     ASSERT_TRUE(SetHostName("plainhost"));
     size = sizeof domain;
-    EXPECT_EQ(MireGetDomainName(domain, &size), MIRE_OK);
+    EXPECT_STATUS(MireGetDomainName(domain, &size), MIRE_OK);
     EXPECT_STREQ(domain, "");
     EXPECT_EQ(size, 1u);
     ASSERT_TRUE(SetHostName("nshost"));
@@ -293,13 +294,13 @@ TEST_F(InNetworkNamespace, ListingReleasesEverything) {
         uint32_t count = 16;
         const MireStatus status = MireGetLocalAddresses(MIRE_LIST_ALL, &count, entries);
         if (!mire::heap_testing::FailureFired()) {
-            EXPECT_EQ(status, MIRE_OK);
+            EXPECT_STATUS(status, MIRE_OK);
             EXPECT_EQ(count, 8u);
         } else if (status == MIRE_OK) {
             // A node that could not be allocated leaves one address out.
             EXPECT_EQ(count, 7u);
         } else {
-            EXPECT_EQ(status, MIRE_E_NO_MEMORY);
+            EXPECT_STATUS(status, MIRE_E_NO_MEMORY);
         }
     });
 }

@@ -132,7 +132,7 @@ class AdapterStandIn : public nettest::Started {
 
     static uint32_t Ipv4Count() {
         uint32_t count = 0;
-        EXPECT_EQ(MireGetLocalAddresses(MIRE_LIST_IPV4, &count, nullptr), MIRE_OK);
+        EXPECT_STATUS(MireGetLocalAddresses(MIRE_LIST_IPV4, &count, nullptr), MIRE_OK);
         return count;
     }
 
@@ -147,16 +147,16 @@ TEST_F(AdapterStandIn, FilterAndOrder) {
     MireStatus status = MIRE_OK;
     uint32_t count = 0;
     EXPECT_EQ(List("list", MIRE_LIST_IPV6, 16, &status, &count), kListed);
-    EXPECT_EQ(status, MIRE_OK);
+    EXPECT_STATUS(status, MIRE_OK);
     EXPECT_EQ(count, 6u);
     const uint32_t ipv4 = Ipv4Count();
     const std::vector<std::string> all = List("list", MIRE_LIST_ALL, 32, &status, &count);
-    EXPECT_EQ(status, MIRE_OK);
+    EXPECT_STATUS(status, MIRE_OK);
     ASSERT_EQ(count, ipv4 + 6);
     EXPECT_EQ(std::vector<std::string>(all.begin() + ipv4, all.end()), kListed);
     EXPECT_TRUE(List("list", MIRE_LIST_IPV6, 4, &status, &count) ==
                 std::vector<std::string>(kListed.begin(), kListed.begin() + 4));
-    EXPECT_EQ(status, MIRE_E_BUFFER_TOO_SMALL);
+    EXPECT_STATUS(status, MIRE_E_BUFFER_TOO_SMALL);
     EXPECT_EQ(count, 6u);
 }
 
@@ -167,7 +167,7 @@ TEST_F(AdapterStandIn, GrowingListIsRetried) {
     uint32_t count = 0;
     std::vector<uint32_t> calls;
     EXPECT_EQ(List("growing", MIRE_LIST_IPV6, 16, &status, &count, &calls), kListed);
-    EXPECT_EQ(status, MIRE_OK);
+    EXPECT_STATUS(status, MIRE_OK);
     ASSERT_EQ(calls.size(), 4u);
     EXPECT_EQ(calls[1], 6000u);
     EXPECT_EQ(calls[2], 6500u);
@@ -177,7 +177,7 @@ TEST_F(AdapterStandIn, GrowingListIsRetried) {
     EXPECT_GE(calls[0], 7000u);
 
     EXPECT_TRUE(List("endless", MIRE_LIST_IPV6, 16, &status, &count, &calls).empty());
-    EXPECT_EQ(status, MIRE_E_SYSTEM);
+    EXPECT_STATUS(status, MIRE_E_SYSTEM);
     EXPECT_EQ(count, 16u);
     EXPECT_EQ(calls.size(), 4u);
 }
@@ -187,28 +187,28 @@ TEST_F(AdapterStandIn, NoDataFailureAndMissingQuery) {
     uint32_t count = 0;
     const uint32_t ipv4 = Ipv4Count();
     List("nodata", MIRE_LIST_IPV6, 16, &status, &count);
-    EXPECT_EQ(status, MIRE_OK);
+    EXPECT_STATUS(status, MIRE_OK);
     EXPECT_EQ(count, 0u);
     List("nodata", MIRE_LIST_ALL, 16, &status, &count);
-    EXPECT_EQ(status, MIRE_OK);
+    EXPECT_STATUS(status, MIRE_OK);
     EXPECT_EQ(count, ipv4);
 
     List("fail", MIRE_LIST_ALL, 16, &status, &count);
-    EXPECT_EQ(status, MIRE_E_SYSTEM);
+    EXPECT_STATUS(status, MIRE_E_SYSTEM);
     EXPECT_EQ(count, 16u);
 
     // Without the query only IPv4 addresses are listed; without the library the listing
     // of IPv6 addresses fails.
     mire::net_testing::SetAdapterLibrary("net_adapter_noquery.dll");
     List("list", MIRE_LIST_ALL, 16, &status, &count);
-    EXPECT_EQ(status, MIRE_OK);
+    EXPECT_STATUS(status, MIRE_OK);
     EXPECT_EQ(count, ipv4);
     EXPECT_FALSE(testsupport::ModuleIsLoaded("net_adapter_noquery.dll"));
     mire::net_testing::SetAdapterLibrary("mire-no-such-library.dll");
     List("list", MIRE_LIST_IPV6, 16, &status, &count);
-    EXPECT_EQ(status, MIRE_E_SYSTEM);
+    EXPECT_STATUS(status, MIRE_E_SYSTEM);
     List("list", MIRE_LIST_IPV4, 16, &status, &count);
-    EXPECT_EQ(status, MIRE_OK);
+    EXPECT_STATUS(status, MIRE_OK);
     EXPECT_EQ(count, ipv4);
 }
 
@@ -220,12 +220,12 @@ TEST_F(AdapterStandIn, ListingReleasesEverything) {
         uint32_t count = 32;
         const MireStatus status = MireGetLocalAddresses(MIRE_LIST_ALL, &count, entries);
         if (!mire::heap_testing::FailureFired()) {
-            EXPECT_EQ(status, MIRE_OK);
+            EXPECT_STATUS(status, MIRE_OK);
             EXPECT_EQ(count, ipv4 + 6);
         } else if (status == MIRE_OK) {
             EXPECT_EQ(count, ipv4 + 5);  // a node not allocated leaves its address out
         } else {
-            EXPECT_EQ(status, MIRE_E_NO_MEMORY);
+            EXPECT_STATUS(status, MIRE_E_NO_MEMORY);
         }
         EXPECT_FALSE(testsupport::ModuleIsLoaded(kStandIn));
     });

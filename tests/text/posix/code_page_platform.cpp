@@ -96,11 +96,11 @@ TEST(AnsiCodePage, InvalidBytesBecomeReplacementCharacters) {
     environment.Set("C.UTF-8", nullptr, nullptr);
     MireWChar out[8] = {};
     uint32_t size = sizeof out;
-    ASSERT_EQ(MireAnsiToWide(out, &size, "a\xFF\xC3z"), MIRE_OK);
+    ASSERT_STATUS(MireAnsiToWide(out, &size, "a\xFF\xC3z"), MIRE_OK);
     EXPECT_EQ(std::u16string(out, size / 2 - 1), u"a\uFFFD\uFFFDz");
     // The size asked for beforehand is the size written.
     uint32_t needed = 0;
-    ASSERT_EQ(MireAnsiToWide(nullptr, &needed, "a\xFF\xC3z"), MIRE_OK);
+    ASSERT_STATUS(MireAnsiToWide(nullptr, &needed, "a\xFF\xC3z"), MIRE_OK);
     EXPECT_EQ(needed, size);
 }
 

@@ -1,10 +1,12 @@
 // The Windows builds' benchmark harness: the part of Google Benchmark's interface that the
 // programs under bench/ use, over a timing loop of our own, since Debian ships that library
 // for linux only. A benchmark is a function of a State whose loop `for (auto _ : state)` is
-// timed; BENCHMARK and BENCHMARK_CAPTURE register it, with the names and arguments the
-// library gives (`Name`, `Arg`, `DenseRange`, `Unit`). The runner (bench/common/winnt/
-// harness.cpp) takes --benchmark_filter, --benchmark_min_time, --benchmark_repetitions and
-// --benchmark_enable_random_interleaving and reports the median time per iteration of each.
+// timed; BENCHMARK, BENCHMARK_CAPTURE and RegisterBenchmark register it, with the names and
+// arguments the library gives (`Name`, `Arg`, `ArgName`, `ArgNames`, `DenseRange`, `Unit`).
+// The runner (bench/common/winnt/harness.cpp) takes --benchmark_filter, --benchmark_min_time,
+// --benchmark_repetitions, --benchmark_enable_random_interleaving and --benchmark_out (with
+// --benchmark_out_format=json), reports the median time per iteration of each, and writes
+// the library's JSON form of the run with the context that AddCustomContext added.
 #ifndef MIRE_BENCH_WINNT_BENCHMARK_H
 #define MIRE_BENCH_WINNT_BENCHMARK_H
 
@@ -98,6 +100,15 @@ class Benchmark {
         args_.push_back({value});
         return this;
     }
+    // Names the arguments in the instance names: "name/bytes:64" in place of "name/64".
+    Benchmark* ArgName(const std::string& name) {
+        argNames_ = {name};
+        return this;
+    }
+    Benchmark* ArgNames(const std::vector<std::string>& names) {
+        argNames_ = names;
+        return this;
+    }
     Benchmark* DenseRange(int64_t first, int64_t last) {
         for (int64_t value = first; value <= last; ++value)
             Arg(value);
@@ -110,6 +121,7 @@ class Benchmark {
 
     const std::string& name() const { return name_; }
     const std::vector<std::vector<int64_t>>& args() const { return args_; }
+    const std::vector<std::string>& argNames() const { return argNames_; }
     TimeUnit unit() const { return unit_; }
     void Run(State& state) const { run_(state); }
 
@@ -117,10 +129,22 @@ class Benchmark {
     std::string name_;
     std::function<void(State&)> run_;
     std::vector<std::vector<int64_t>> args_;
+    std::vector<std::string> argNames_;
     TimeUnit unit_ = kNanosecond;
 };
 
 Benchmark* RegisterBenchmark(const char* name, std::function<void(State&)> run);
+
+// Registers a function of a State and further arguments, called with those arguments.
+template <typename Function, typename... Args>
+requires(sizeof...(Args) > 0) Benchmark* RegisterBenchmark(const char* name, Function function,
+                                                           Args... args) {
+    return RegisterBenchmark(
+        name, std::function<void(State&)>([=](State& state) { function(state, args...); }));
+}
+
+// Adds a key and value to the context of the run, as the JSON output reports it.
+void AddCustomContext(const std::string& key, const std::string& value);
 
 // Runs the registered benchmarks as the options ask and returns the median seconds per
 // iteration of each instance by name (instances that failed are left out). False with a
