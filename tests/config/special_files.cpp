@@ -47,11 +47,18 @@ const std::vector<SpecialFile>& SpecialFiles() {
 bool AnswersWithin(std::chrono::milliseconds limit, std::function<void()> operation) {
     auto done = std::make_shared<std::promise<void>>();
     std::future<void> answered = done->get_future();
-    std::thread([operation = std::move(operation), done] {
+    std::thread worker([operation = std::move(operation), done] {
         operation();
         done->set_value();
-    }).detach();
-    return answered.wait_for(limit) == std::future_status::ready;
+    });
+    // An operation that answered is joined: the MinGW threads library can hang a detached
+    // thread as it ends, which would leave the next operation waiting behind it.
+    if (answered.wait_for(limit) == std::future_status::ready) {
+        worker.join();
+        return true;
+    }
+    worker.detach();
+    return false;
 }
 
 GrowingFile::GrowingFile(const std::string& name, const std::string& line, size_t initial) {
