@@ -5,7 +5,10 @@
 // costs a wake and a switch to the other process; the peers leave a released object free, so
 // whichever process comes first takes it, often the releaser again. The time is per take and
 // release of this process; "switches" is the share of all takes, of both processes, that
-// followed a take by the other one (1 when they take turns).
+// followed a take by the other one (1 when they take turns). Each pairing runs twice: with the
+// object given back at once, where a process that finds it taken mostly finds it free again
+// before it has gone to sleep (no waiter is present to hand it to), and held for a microsecond,
+// long enough that the other process is asleep in its wait at every release.
 #include <pthread.h>
 #include <semaphore.h>
 #include <sys/mman.h>
@@ -13,6 +16,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <new>
 #include <string>
 
@@ -42,6 +46,14 @@ void CountTake(SharedPage* page, uint32_t taker) {
     page->lastTaker = taker;
 }
 
+// Keeps the object taken for `nanoseconds`, busy, as work under it would.
+void Hold(int64_t nanoseconds) {
+    if (nanoseconds == 0) return;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::nanoseconds(nanoseconds);
+    while (std::chrono::steady_clock::now() < until) {
+    }
+}
+
 // The pair of calls both processes make on one object.
 struct Ops {
     virtual ~Ops() = default;
@@ -52,6 +64,7 @@ struct Ops {
 // Runs the loop in a child process and in the benchmark, and reports the switches.
 void TakingTurns(benchmark::State& state, SharedPage* page, Ops* (*openInChild)(SharedPage*),
                  Ops* ours) {
+    const int64_t hold = state.range(0);
     page->takes = 0;
     page->switches = 0;
     page->lastTaker = 0;
@@ -64,6 +77,7 @@ void TakingTurns(benchmark::State& state, SharedPage* page, Ops* (*openInChild)(
         while (page->stop.load(std::memory_order_relaxed) == 0) {
             ops->Take();
             CountTake(page, 2);
+            Hold(hold);
             ops->Give();
         }
         delete ops;
@@ -74,6 +88,7 @@ void TakingTurns(benchmark::State& state, SharedPage* page, Ops* (*openInChild)(
     for (auto _ : state) {
         ours->Take();
         CountTake(page, 1);
+        Hold(hold);
         ours->Give();
     }
     // Read, and the child stopped, while this process holds the object.
@@ -185,16 +200,25 @@ void PeerSemaphore(benchmark::State& state) {
         state, Page(), [](SharedPage* page) -> Ops* { return new PosixSemaphoreOps(page); }, &peer);
 }
 
-BENCHMARK(OursMutex)->Name("ours/named_mutex_two_processes")->UseRealTime();
-BENCHMARK(PeerMutex)->Name("peer/pthread_robust_shared_two_processes")->UseRealTime();
-BENCHMARK(OursSemaphore)->Name("ours/named_semaphore_two_processes")->UseRealTime();
-BENCHMARK(PeerSemaphore)->Name("peer/posix_semaphore_shared_two_processes")->UseRealTime();
+// Held for 0 and for 1000 nanoseconds each time.
+#define MIRE_HOLDS ->ArgName("held_ns")->Arg(0)->Arg(1000)->UseRealTime()
 
-MIRE_BENCH_RATIO("ours/named_mutex_two_processes/real_time",
-                 "peer/pthread_robust_shared_two_processes/real_time",
+BENCHMARK(OursMutex)->Name("ours/named_mutex_two_processes") MIRE_HOLDS;
+BENCHMARK(PeerMutex)->Name("peer/pthread_robust_shared_two_processes") MIRE_HOLDS;
+BENCHMARK(OursSemaphore)->Name("ours/named_semaphore_two_processes") MIRE_HOLDS;
+BENCHMARK(PeerSemaphore)->Name("peer/posix_semaphore_shared_two_processes") MIRE_HOLDS;
+
+MIRE_BENCH_RATIO("ours/named_mutex_two_processes/held_ns:0/real_time",
+                 "peer/pthread_robust_shared_two_processes/held_ns:0/real_time",
                  "a robust, process-shared pthread mutex, which hands nothing over");
-MIRE_BENCH_RATIO("ours/named_semaphore_two_processes/real_time",
-                 "peer/posix_semaphore_shared_two_processes/real_time",
+MIRE_BENCH_RATIO("ours/named_mutex_two_processes/held_ns:1000/real_time",
+                 "peer/pthread_robust_shared_two_processes/held_ns:1000/real_time",
+                 "a robust, process-shared pthread mutex, which hands nothing over");
+MIRE_BENCH_RATIO("ours/named_semaphore_two_processes/held_ns:0/real_time",
+                 "peer/posix_semaphore_shared_two_processes/held_ns:0/real_time",
+                 "a process-shared POSIX semaphore, which hands nothing over");
+MIRE_BENCH_RATIO("ours/named_semaphore_two_processes/held_ns:1000/real_time",
+                 "peer/posix_semaphore_shared_two_processes/held_ns:1000/real_time",
                  "a process-shared POSIX semaphore, which hands nothing over");
 
 }  // namespace
