@@ -111,9 +111,13 @@ TEST_P(KilledAfterGrant, GrantGoesWithTheWaiter) {
         ASSERT_EQ(mutex.Take(0), WaitResult::kAcquired);
     }
     TracedRandom random;
+    // Ten rounds, and more while the kill never came before the waiter could say it took the
+    // grant: on a loaded machine (under Wine above all) the waiter can win that race many
+    // times in a row.
     constexpr int kRounds = 10;
+    constexpr int kMostRounds = 40;
     int unreported = 0;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < kRounds || (unreported == 0 && round < kMostRounds); ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         testsupport::StartedProcess waiter = testsupport::StartChild(
             "killed_taker", {handoff::KindName(kind), name, readyName, doneName});
@@ -136,8 +140,7 @@ TEST_P(KilledAfterGrant, GrantGoesWithTheWaiter) {
                 << "the unit outlived its waiter, delay " << delay;
         }
     }
-    // At least once the kill came before the waiter could say it took the grant.
-    EXPECT_GT(unreported, 0);
+    EXPECT_GT(unreported, 0) << "the waiter said it took the grant before every kill";
     if (kind == Kind::kMutex) {
         EXPECT_TRUE(mutex.Release());
     }
