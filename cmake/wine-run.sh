@@ -38,4 +38,9 @@ if [ ! -f "$prefix/system.reg" ]; then
     fi
   ) 9>"$prefix.lock"
 fi
+# Debian's wineserver wrapper starts the server with -p0: it ends the moment the prefix's last
+# program does, and a program starting just then can fail to reach it ("a wine server seems to
+# be running, but I cannot connect to it"). The server stays 30 s after the last program
+# instead; one already running answers 2 and is left as it is.
+wineserver -p30 >/dev/null 2>&1 || true
 exec wine "$@"
