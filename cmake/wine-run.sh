@@ -28,19 +28,23 @@ export WINEPREFIX=$prefix WINEARCH=$arch WINEDEBUG=${WINEDEBUG:--all}
 # waiting in the debugger until the test times out.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
 unset DISPLAY WAYLAND_DISPLAY
+# One lock, held only here, for making the prefix and for starting its server.
+mkdir -p "$(dirname "$prefix")"
+exec 9>"$prefix.lock"
+flock 9
 if [ ! -f "$prefix/system.reg" ]; then
-  mkdir -p "$(dirname "$prefix")"
-  (
-    flock 9
-    if [ ! -f "$prefix/system.reg" ]; then
-      wineboot -i >/dev/null 2>&1
-      wineserver -w
-    fi
-  ) 9>"$prefix.lock"
+  wineboot -i </dev/null >/dev/null 2>&1 9>&-
+  wineserver -w 9>&-
 fi
 # Debian's wineserver wrapper starts the server with -p0: it ends the moment the prefix's last
 # program does, and a program starting just then can fail to reach it ("a wine server seems to
 # be running, but I cannot connect to it"). The server stays 30 s after the last program
-# instead; one already running answers 2 and is left as it is.
-wineserver -p30 >/dev/null 2>&1 || true
+# instead (one already running answers 2 and is left as it is). A new server's first program
+# starts Wine's own services, which keep its output open for as long as the server lives, so
+# that a test's output would not end with its program: that first program is a throwaway one
+# with no output.
+if wineserver -p30 </dev/null >/dev/null 2>&1 9>&-; then
+  wine cmd.exe /c exit </dev/null >/dev/null 2>&1 9>&- || true
+fi
+exec 9>&-
 exec wine "$@"
